@@ -1,0 +1,84 @@
+#include "common/files.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace lunvo {
+
+std::string trim_name(std::string_view name) {
+  std::size_t n = name.size();
+  while (n > 0 && name[n - 1] == ' ') --n;
+  return std::string(name.substr(0, n));
+}
+
+std::vector<std::string> split_records(std::string_view text) {
+  std::vector<std::string> records;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '\n' || c == '\r') {
+      records.emplace_back(text.substr(start, k - start));
+      if (c == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ++k;
+      start = k + 1;
+    }
+  }
+  // A last record without a line end is still a record.
+  if (start < text.size()) records.emplace_back(text.substr(start));
+  return records;
+}
+
+bool InFile::open(std::string_view name) {
+  close();
+  const std::string path = trim_name(name);
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  if (in.bad()) return false;
+  records_ = split_records(all.str());
+  name_ = path;
+  pos_ = 0;
+  open_ = true;
+  return true;
+}
+
+void InFile::close() {
+  open_ = false;
+  records_.clear();
+  pos_ = 0;
+}
+
+bool InFile::next_record(std::string& record) {
+  if (!open_ || pos_ >= records_.size()) return false;
+  record = records_[pos_++];
+  return true;
+}
+
+bool OutFile::open(std::string_view name) {
+  close();
+  const std::string path = trim_name(name);
+  if (path.empty()) return false;
+  f_ = std::fopen(path.c_str(), "wb");
+  if (f_ == nullptr) return false;
+  name_ = path;
+  return true;
+}
+
+void OutFile::close() {
+  if (f_ != nullptr) {
+    std::fclose(f_);
+    f_ = nullptr;
+  }
+}
+
+void OutFile::flush() {
+  if (f_ != nullptr) std::fflush(f_);
+}
+
+void OutFile::write(std::string_view text) {
+  if (f_ != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), f_);
+}
+
+}  // namespace lunvo

@@ -1,0 +1,72 @@
+#pragma once
+// Text files as sequences of records. A record ends at LF; a CR before the LF, or a lone CR
+// (old Macintosh files), also ends the record and is not part of it.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/layout.h"
+
+namespace lunvo {
+
+// A text file opened for sequential reading. The whole file is taken into memory when it is
+// opened, so that it can be rewound and stepped back one record at a time.
+class InFile : public RecordSource {
+ public:
+  // Opens the named file (trailing blanks of the name are not part of it); false when it
+  // cannot be opened. A file already open is closed first.
+  bool open(std::string_view name);
+  void close();
+  bool is_open() const { return open_; }
+  const std::string& name() const { return name_; }
+
+  bool next_record(std::string& record) override;
+  void rewind() { pos_ = 0; }
+  // Steps back over the record last read (nothing happens at the start of the file).
+  void backspace() {
+    if (pos_ > 0) --pos_;
+  }
+  bool at_end() const { return pos_ >= records_.size(); }
+
+ private:
+  bool open_ = false;
+  std::string name_;
+  std::vector<std::string> records_;
+  std::size_t pos_ = 0;
+};
+
+// Splits text into records by the record rule above.
+std::vector<std::string> split_records(std::string_view text);
+
+// A text file created or replaced for writing.
+class OutFile {
+ public:
+  OutFile() = default;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile() { close(); }
+
+  // Creates or replaces the named file; false when it cannot be created.
+  bool open(std::string_view name);
+  void close();
+  void flush();
+  bool is_open() const { return f_ != nullptr; }
+  const std::string& name() const { return name_; }
+
+  // Writes formatted text as it stands (records already end with '\n').
+  void write(std::string_view text);
+  template <class... A>
+  void put(std::string_view layout, const A&... a) {
+    write(fmt(layout, a...));
+  }
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string name_;
+};
+
+// The name as typed, without its trailing blanks.
+std::string trim_name(std::string_view name);
+
+}  // namespace lunvo

@@ -1,0 +1,68 @@
+#include "common/io.h"
+
+#include <istream>
+#include <ostream>
+
+#include "common/run_end.h"
+
+namespace lunvo {
+
+void Io::con_write(std::string_view text) {
+  out_ << text;
+  // A prompt leaves its line open: make sure the user sees it before the read.
+  if (text.empty() || text.back() != '\n') out_.flush();
+}
+
+std::string Io::read_console_line() {
+  std::string line;
+  if (!std::getline(in_, line)) {
+    out_ << '\n';
+    end_run(kStatusFailed, " *** End of console input: the run stops");
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::string Io::read_console_line_or_empty() {
+  std::string line;
+  if (!std::getline(in_, line)) return {};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::string Io::pause(std::string_view message) {
+  if (!message.empty()) {
+    out_ << ' ' << message << '\n';
+  }
+  out_.flush();
+  return read_console_line();
+}
+
+std::string Io::closing_pause(std::string_view message) {
+  if (!message.empty()) {
+    out_ << ' ' << message << '\n';
+  }
+  out_.flush();
+  return read_console_line_or_empty();
+}
+
+void Io::log_write(std::string_view text) {
+  if (!replay_ && log.is_open()) log.write(text);
+}
+
+void Io::flush_all() {
+  out_.flush();
+  listing.flush();
+  log.flush();
+}
+
+void Io::close_all() {
+  out_.flush();
+  listing.close();
+  log.close();
+  old_log.close();
+  predictor_file.close();
+  predictand_file.close();
+}
+
+}  // namespace lunvo

@@ -1,0 +1,51 @@
+#pragma once
+// Column-major blocks of 32-bit reals, indexed 1-based as the formulas are written.
+#include <cassert>
+#include <cstddef>
+#include <vector>
+
+namespace lunvo {
+
+// A non-owning view of a column-major block: element (i, j) is year i of variable j.
+struct MatView {
+  float* data = nullptr;
+  int ld = 0;    // leading dimension (row capacity)
+  int cols = 0;  // column capacity
+
+  float& operator()(int i, int j) const {
+    assert(i >= 1 && i <= ld && j >= 1 && j <= cols);
+    return data[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(i - 1)];
+  }
+  // Pointer to the first element of column j (1-based), ld elements long.
+  float* col(int j) const {
+    assert(j >= 1 && j <= cols);
+    return data + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ld);
+  }
+  // The view of columns j0 .. cols as a block of its own.
+  MatView from_col(int j0) const {
+    assert(j0 >= 1 && j0 <= cols + 1);
+    return MatView{data + static_cast<std::size_t>(j0 - 1) * static_cast<std::size_t>(ld), ld, cols - j0 + 1};
+  }
+};
+
+// An owning fixed-capacity block, allocated once and zero-filled.
+class Matrix {
+ public:
+  Matrix() = default;
+  Matrix(int rows, int cols)
+      : ld_(rows), cols_(cols), data_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0.0f) {}
+
+  int ld() const { return ld_; }
+  int cols() const { return cols_; }
+  float& operator()(int i, int j) { return view()(i, j); }
+  float operator()(int i, int j) const { return const_cast<Matrix*>(this)->view()(i, j); }
+  float* col(int j) { return view().col(j); }
+  MatView view() { return MatView{data_.data(), ld_, cols_}; }
+
+ private:
+  int ld_ = 0;
+  int cols_ = 0;
+  std::vector<float> data_;
+};
+
+}  // namespace lunvo
