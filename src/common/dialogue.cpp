@@ -1,0 +1,121 @@
+#include "common/dialogue.h"
+
+namespace lunvo {
+
+void LogGroup::commit() {
+  for (const std::string& line : lines_) io_.log_write(line);
+  lines_.clear();
+}
+
+Reply read_answer(Io& io, const Prompt& prompt, std::string& buffer) {
+  buffer.assign(static_cast<std::size_t>(prompt.width), ' ');
+  io.con(prompt.layout);
+  const std::string line = io.read_console_line();
+  buffer.replace(0, std::min(line.size(), buffer.size()), line, 0, std::min(line.size(), buffer.size()));
+  const char first = buffer.empty() ? ' ' : buffer[0];
+  if ((prompt.specials & kStop) && first == '/') stop_answer();
+  if ((prompt.specials & kBack) && is_letter(first, 'B')) return Reply::kBack;
+  if ((prompt.specials & kHelp) && is_letter(first, 'H')) return Reply::kHelp;
+  return Reply::kAnswer;
+}
+
+void replay_items(Io& io, std::string_view layout, std::span<const In> items) {
+  const ReadResult r = read_items(io.old_log, layout, items);
+  if (!r.ok()) input_error(r.message, "reading the old log file", io.old_log.name());
+}
+
+void replay_skip(Io& io) { replay_items(io, "(a)", {}); }
+
+bool convert_answer(std::string_view buffer, std::string_view layout, int& value) {
+  int v = 0;
+  if (!convert(buffer, layout, v).ok()) return false;
+  value = v;
+  return true;
+}
+
+bool convert_answer(std::string_view buffer, std::string_view layout, float& value) {
+  float v = 0.0f;
+  if (!convert(buffer, layout, v).ok()) return false;
+  value = v;
+  return true;
+}
+
+namespace {
+
+// How a value of each kind comes out of its answer buffer, goes into its log line and comes
+// back from a replayed line.
+bool from_buffer(const std::string& buffer, std::string_view, char& value) {
+  value = buffer.empty() ? ' ' : buffer[0];
+  return true;
+}
+bool from_buffer(const std::string& buffer, std::string_view conversion, int& value) {
+  return convert_answer(buffer, conversion, value);
+}
+bool from_buffer(const std::string& buffer, std::string_view conversion, float& value) {
+  return convert_answer(buffer, conversion, value);
+}
+bool from_buffer(const std::string& buffer, std::string_view, std::string& value) {
+  value = buffer;
+  return true;
+}
+
+std::string log_text(std::string_view layout, const char& value) { return fmt(layout, one_char(value)); }
+std::string log_text(std::string_view layout, const int& value) { return fmt(layout, value); }
+std::string log_text(std::string_view layout, const float& value) { return fmt(layout, value); }
+std::string log_text(std::string_view layout, const std::string& value) { return fmt(layout, value); }
+
+void replay_value(Io& io, std::string_view layout, int width, char& value) {
+  (void)width;
+  std::string field(1, ' ');
+  replay_read(io, layout, field);
+  value = field[0];
+}
+void replay_value(Io& io, std::string_view layout, int, int& value) {
+  value = 0;
+  replay_read(io, layout, value);
+}
+void replay_value(Io& io, std::string_view layout, int, float& value) {
+  value = 0.0f;
+  replay_read(io, layout, value);
+}
+void replay_value(Io& io, std::string_view layout, int width, std::string& value) {
+  value.assign(static_cast<std::size_t>(width), ' ');
+  replay_read(io, layout, value);
+}
+
+}  // namespace
+
+template <class T>
+Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group) {
+  if (io.replay()) {
+    replay_value(io, step.replay, step.prompt.width, value);
+    if (step.replayed) step.replayed(value);
+    return Reply::kAnswer;
+  }
+  std::string buffer;
+  for (;;) {
+    const Reply reply = read_answer(io, step.prompt, buffer);
+    if (reply != Reply::kAnswer) return reply;
+    T candidate{};
+    if (!from_buffer(buffer, step.conversion, candidate)) continue;
+    if (step.accept && !step.accept(candidate)) continue;
+    value = candidate;
+    break;
+  }
+  if (!step.log.empty()) {
+    std::string line = log_text(step.log, value);
+    if (group != nullptr) {
+      group->add_formatted(std::move(line));
+    } else {
+      io.log_write(line);
+    }
+  }
+  return Reply::kAnswer;
+}
+
+template Reply ask<char>(Io&, const Step<char>&, char&, LogGroup*);
+template Reply ask<int>(Io&, const Step<int>&, int&, LogGroup*);
+template Reply ask<float>(Io&, const Step<float>&, float&, LogGroup*);
+template Reply ask<std::string>(Io&, const Step<std::string>&, std::string&, LogGroup*);
+
+}  // namespace lunvo

@@ -1,0 +1,118 @@
+#pragma once
+// Dialogue steps: one question with its prompt, answer buffer, conversion, checks, log line and
+// replay read. In an interactive run a step prompts, reads a console line into its answer
+// buffer, tests the special answers it allows, applies its default and checks, re-asks on
+// failure and writes its log line. In a replay the same step reads the same field back from the
+// next line of the old log file, with no prompt, no special answers and no checks.
+//
+// Questions between which a back answer can move are logged together: their lines go to a
+// LogGroup and reach the log file only when the group's last answer is accepted, so no line
+// that a back answer stepped over is ever left in the log.
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/io.h"
+#include "common/layout.h"
+#include "common/run_end.h"
+
+namespace lunvo {
+
+// Special answers, tested on the first character of the answer buffer.
+enum Special : unsigned {
+  kNoSpecial = 0,
+  kStop = 1,  // "/": the run ends at once without a message
+  kBack = 2,  // "B" or "b": back to an earlier question
+  kHelp = 4,  // "H" or "h": a help page, then the same question again
+};
+
+enum class Reply { kAnswer, kBack, kHelp };
+
+// Log lines held back until the last question of a group is accepted. Lines not committed
+// when the group goes away are dropped: the dialogue stepped back out of the group.
+class LogGroup {
+ public:
+  explicit LogGroup(Io& io) : io_(io) {}
+  LogGroup(const LogGroup&) = delete;
+  LogGroup& operator=(const LogGroup&) = delete;
+
+  template <class... A>
+  void add(std::string_view layout, const A&... a) {
+    lines_.push_back(fmt(layout, a...));
+  }
+  void add_formatted(std::string text) { lines_.push_back(std::move(text)); }
+  // Writes the held lines to the log file (nothing in a replay) and empties the group.
+  void commit();
+  // Forgets the held lines.
+  void clear() { lines_.clear(); }
+
+ private:
+  Io& io_;
+  std::vector<std::string> lines_;
+};
+
+// The console side of a question.
+struct Prompt {
+  std::string_view layout;     // console layout written before the read; usually ends in '$'
+  int width = 1;               // answer buffer width
+  unsigned specials = kStop;   // special answers the question tests
+};
+
+// Interactive read: sets the buffer to `width` blanks, writes the prompt, reads one console
+// line into the buffer (its first `width` characters, blank-padded) and tests the special
+// answers the prompt allows: "/" ends the run, "B" and "H" are returned.
+Reply read_answer(Io& io, const Prompt& prompt, std::string& buffer);
+
+// The answer field of a one-character step as a text item.
+inline std::string_view one_char(const char& c) { return std::string_view(&c, 1); }
+
+// Replay: reads the next line of the old log file under the layout into the items. A line
+// that does not convert, or the end of the old log file, ends the run with the input-error
+// report.
+void replay_items(Io& io, std::string_view layout, std::span<const In> items);
+template <class... A>
+void replay_read(Io& io, std::string_view layout, A&&... a) {
+  const std::array<In, sizeof...(A)> items{In(a)...};
+  replay_items(io, layout, items);
+}
+// Replay: reads and drops a line that carries only a caption.
+void replay_skip(Io& io);
+
+// Converts an answer buffer under a short layout ("(i4)", "(f5.3)", ...); false on failure.
+bool convert_answer(std::string_view buffer, std::string_view layout, int& value);
+bool convert_answer(std::string_view buffer, std::string_view layout, float& value);
+
+// One question, described as data. T is char (one-letter answers and menu letters), int or
+// float (converted with `conversion`), or std::string (the buffer itself: names, layouts, title).
+template <class T>
+struct Step {
+  Prompt prompt;
+  std::string_view conversion;  // numeric steps: the short layout that converts the buffer
+  // Interactive: applies the blank default and normalisation, then checks the value; false
+  // brings the question back without a message. Empty: every converted answer is accepted.
+  std::function<bool(T&)> accept;
+  std::string_view log;         // log line layout with the value as its one item; empty: none
+  std::string_view replay;      // replay read layout for the value
+  std::function<void(T&)> replayed;  // normalisation of a replayed value, where there is one
+};
+
+// Asks one step. Interactive: re-asks until the answer converts and is accepted, then writes
+// the log line (to `group` when given, else to the log file at once); returns kBack or kHelp
+// for those answers when the step allows them. Replay: reads the value and returns kAnswer.
+template <class T>
+Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group = nullptr);
+
+extern template Reply ask<char>(Io&, const Step<char>&, char&, LogGroup*);
+extern template Reply ask<int>(Io&, const Step<int>&, int&, LogGroup*);
+extern template Reply ask<float>(Io&, const Step<float>&, float&, LogGroup*);
+extern template Reply ask<std::string>(Io&, const Step<std::string>&, std::string&, LogGroup*);
+
+// True for "Y" or "y" (and likewise for the other one-letter answers).
+inline bool is_letter(char c, char upper) { return c == upper || c == upper - 'A' + 'a'; }
+inline bool is_yes(char c) { return is_letter(c, 'Y'); }
+
+}  // namespace lunvo
