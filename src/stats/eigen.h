@@ -1,0 +1,39 @@
+#pragma once
+// Eigenvalues and eigenvectors of a real symmetric matrix, and a reproducible sign for
+// eigenvectors.
+#include <span>
+
+#include "common/files.h"
+#include "common/matrix.h"
+
+namespace lunvo {
+
+// The most QL iterations spent on one eigenvalue before htdql gives up.
+inline constexpr int kHtdqlMaxIterations = 30;
+
+// htdql: every eigenpair of the symmetric n-by-n matrix held in the lower triangle and
+// diagonal of z (the upper triangle is scratch), in place, in 32-bit arithmetic.
+//
+// Householder reduction to tridiagonal form with the transformations accumulated (tred2),
+// then the QL algorithm with implicit origin shifts (tql2), both after the Handbook for
+// Automatic Computation, Vol. II, Linear Algebra (Wilkinson and Reinsch), with tol = 2^-100
+// and macheps = 2^-24; then a selection sort of the pairs into decreasing order in which,
+// among equal values, the one with the highest index wins.
+//
+// On return d(1..n) holds the eigenvalues, largest first, column k of z the normalised
+// eigenvector of d(k); e(1..n) is scratch. When an eigenvalue needs more than 30 QL
+// iterations the failure record goes to the listing, n is set to 0 and the routine returns
+// at once, leaving d, e and z unfinished.
+//
+// Deliberate guards:
+// - the search for a negligible sub-diagonal element stops at n even when e(n) is no longer
+//   exactly 0 (a non-finite matrix), so it never reads past the vectors;
+// - the iteration goes on until |e(l)| <= b holds, so a NaN that spreads through the matrix
+//   ends in the failure exit after 30 rounds instead of being returned as a result.
+void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing);
+
+// gmas: gives each of columns 1..m of z (rows 1..n) a reproducible sign: a column whose
+// negative elements have a larger sum of squares than its non-negative ones is negated.
+void gmas(MatView z, int n, int m);
+
+}  // namespace lunvo
