@@ -1,3 +1,5 @@
 #include <iostream>
 
-int main() { return 0; }
+#include "main/program.h"
+
+int main() { return lunvo::run_program(std::cin, std::cout); }

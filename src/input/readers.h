@@ -1,0 +1,35 @@
+#pragma once
+// The data input: `readit` and the readers of the five data kinds.
+#include <string>
+
+#include "common/files.h"
+#include "common/io.h"
+#include "common/matrix.h"
+#include "input/coords.h"
+#include "input/dataset.h"
+
+namespace lunvo {
+
+// What `readit` keeps from one call to the next.
+struct InputState {
+  char coord_code = ' ';  // set by the coordinate source dialog, read by the tree and climate readers
+  std::string file_name = std::string(FILE_NAME_LENGTH, ' ');  // lent to the dialogs
+  CoordState coords;
+};
+
+// Asks the data kind, runs its coordinate source dialog and its reader. The data set's type,
+// first year, years, variables, names, coordinates (and for climate data its label, data-set
+// count and first mask position) come back filled; `work` is scratch of the predictor shape.
+void readit(Io& io, DataSet& ds, MatView work, InFile& file, InputState& state);
+
+// The readers. Each fills the data set's matrix, first year, years, variables and names
+// (and, where the data carry them, the coordinates) following the reader contract.
+void trees(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code);
+void series(Io& io, DataSet& ds, InFile& file);
+void cases(Io& io, DataSet& ds, MatView work, InFile& file);
+void climate(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code);
+
+// Climate variable names built from the climate mask positions.
+void heads(DataSet& ds);
+
+}  // namespace lunvo

@@ -1,0 +1,101 @@
+#include "main/dataset_stage.h"
+
+#include <array>
+#include <vector>
+
+#include "common/dialogue.h"
+#include "common/run_end.h"
+#include "input/readers.h"
+
+namespace lunvo {
+namespace {
+
+constexpr std::array<std::string_view, 5> kTypeWord = {"ring_widths", "tr_indices", "climate", "series",
+                                                       "cases"};
+
+struct RoleTexts {
+  std::string_view prompt;
+  std::string_view echo;
+  std::string_view listing;
+  std::string_view name;  // the data set's name in messages
+};
+
+RoleTexts texts_of(Role role) {
+  if (role == Role::kPredictor) {
+    return {"(/1x,'Enter your predictor file name',t45,'==> ',$)", "(/1x,'The predictor data:',2x,a)",
+            "(/t10,'The predictor data file:',t45,a)", "predictor"};
+  }
+  return {"(/1x,'Enter your predictand file name',t45,'==> ',$)", "(/1x,'The predictand data:',2x,a)",
+          "(/t10,'The predictand data file:',t45,a)", "predictand"};
+}
+
+// The name step, repeated until the file opens. Every name tried is logged before the file
+// is opened, so a replay tries the same names in the same order.
+void open_data_file(Io& io, const RoleTexts& texts, InFile& file, std::string& name) {
+  const Step<std::string> step{
+      .prompt = {texts.prompt, FILE_NAME_LENGTH, kNoSpecial},
+      .conversion = {},
+      .accept = {},
+      .log = "(1x,'File name:',t35,a)",
+      .replay = "(t35,a)",
+      .replayed = {},
+  };
+  do {
+    ask(io, step, name);
+    if (io.replay()) io.con(texts.echo, name);
+  } while (!file.open(name));
+  io.lst(texts.listing, name);
+}
+
+}  // namespace
+
+std::string intermediate_name(Role role, std::string_view word) {
+  std::string name = role == Role::kPredictor ? "lunvoOSX_ind_" : "lunvoOSX_dep_";
+  name += word;
+  name += ".txt";
+  return name;
+}
+
+void write_intermediate(std::string_view name, const DataSet& ds) {
+  OutFile out;
+  if (!out.open(name)) input_error("Cannot create the file", "opening for writing", name);
+  std::vector<int> numbers(static_cast<std::size_t>(ds.vars));
+  for (int j = 1; j <= ds.vars; ++j) numbers[static_cast<std::size_t>(j - 1)] = j;
+  out.put("(' year',10000i8)", numbers);
+  std::vector<float> row(static_cast<std::size_t>(ds.vars));
+  for (int i = 1; i <= ds.years; ++i) {
+    for (int j = 1; j <= ds.vars; ++j) row[static_cast<std::size_t>(j - 1)] = ds.data(i, j);
+    out.put("(i5,10000f8.3)", ds.first_year + i - 1, row);
+  }
+  out.close();
+}
+
+void read_dataset(Io& io, Run& run, Role role) {
+  const RoleTexts texts = texts_of(role);
+  DataSet& ds = role == Role::kPredictor ? run.x : run.y;
+  InFile& file = role == Role::kPredictor ? io.predictor_file : io.predictand_file;
+  std::string name(FILE_NAME_LENGTH, ' ');
+  open_data_file(io, texts, file, name);
+
+  readit(io, ds, run.work.view(), file, run.input);
+
+  // A data set without variables or years cannot go on to the later stages.
+  if (ds.vars < 1 || ds.years < 1) {
+    io.con("(/t5,'*** The ',a,' data set holds no variables or no years ***'/)", texts.name);
+    io.lst("(/t10,'*** The ',a,' data set holds no variables or no years ***'/)", texts.name);
+    end_run(kStatusFailed);
+  }
+
+  if (run.options.save_intermediate()) {
+    write_intermediate(intermediate_name(role, kTypeWord[static_cast<std::size_t>(ds.type - 1)]), ds);
+  }
+  if (ds.type == kClimate) heads(ds);
+
+  if (role == Role::kPredictand) {
+    for (int j = 1; j <= ds.vars; ++j) {
+      for (int i = 1; i <= ds.years; ++i) run.raw_y(i, j) = ds.data(i, j);
+    }
+  }
+}
+
+}  // namespace lunvo

@@ -1,0 +1,30 @@
+#include "main/program.h"
+
+#include <istream>
+#include <memory>
+#include <ostream>
+
+#include "common/io.h"
+#include "common/run_end.h"
+#include "main/dataset_stage.h"
+#include "main/run.h"
+#include "main/startup.h"
+
+namespace lunvo {
+
+int run_program(std::istream& in, std::ostream& out) {
+  Io io(in, out);
+  auto run = std::make_unique<Run>();
+  try {
+    startup(io, run->options);
+    read_dataset(io, *run, Role::kPredictor);
+    read_dataset(io, *run, Role::kPredictand);
+    end_run(kStatusFailed, " *** The common and calibration period stage is not built yet");
+  } catch (const RunEnd& end) {
+    if (!end.message.empty()) out << end.message << '\n';
+    io.close_all();
+    return end.status;
+  }
+}
+
+}  // namespace lunvo

@@ -1,0 +1,153 @@
+// Whole runs through the reading of both data sets: the file name questions, the data-format
+// menu, the raw intermediate files and the guard on empty data sets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "support/sandbox.h"
+
+namespace lunvo::testing {
+namespace {
+
+std::string right(int v, int w) {
+  std::string s = std::to_string(v);
+  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+// A tree-ring index series in the decade layout: values are thousandths, the end value 9990
+// follows the last one.
+std::string index_series(const std::string& id, int first_year, std::vector<int> values) {
+  values.push_back(9990);
+  std::string text;
+  int year = first_year;
+  std::size_t k = 0;
+  bool first = true;
+  while (k < values.size()) {
+    const int r = first ? 10 - year % 10 : 10;
+    std::string rec = id + right(year, 4);
+    for (int f = 1; f <= 10; ++f) {
+      const bool taken = f > 10 - r && k < values.size();
+      rec += right(taken ? values[k] : 9990, 4) + right(taken ? 1 : 0, 3);
+      if (taken) ++k;
+    }
+    text += rec + "\n";
+    year += r;
+    first = false;
+  }
+  return text;
+}
+
+const std::string kStart = "\nN\ny\nn\nRun\n";  // start, log mode N, save y, no southern rings, title
+
+std::string three_series() {
+  return index_series("TSTA01", 1901, {1000, 1100, 900}) + index_series("TSTB01", 1901, {800, 1200, 1000}) +
+         index_series("TSTC01", 1901, {1500, 500, 1250});
+}
+
+TEST(DataSets, WrongNamesAreLoggedAndReplayedInOrder) {
+  Sandbox box;
+  box.put("x.crn", three_series());
+  box.put("y.crn", three_series());
+  // Two wrong predictor names, then a good one; tree-ring indices, no coordinates, period okay.
+  const RunResult r = box.run(kStart + "nosuch\nnot.here\nx.crn\n2\n\n\ny.crn\n2\n\n\n");
+  EXPECT_EQ(r.status, 1) << r.console;
+  const std::vector<std::string> log = lines_of(box.read("lunvoOSX_log.txt"));
+  ASSERT_GE(log.size(), 7u);
+  EXPECT_EQ(log[3], " File name:                       nosuch                                  ");
+  EXPECT_EQ(log[4], " File name:                       not.here                                ");
+  EXPECT_EQ(log[5], " File name:                       x.crn                                   ");
+  EXPECT_EQ(log[6], " Tree-ring index option:             2");
+  const std::string listing = box.read("lunvoOSX_out.txt");
+  EXPECT_NE(listing.find("\n         The predictor data file:           x.crn"), std::string::npos);
+  EXPECT_NE(listing.find("\n         The predictand data file:          y.crn"), std::string::npos);
+
+  box.put("old.txt", box.read("lunvoOSX_log.txt"));
+  const RunResult again = box.run("\ny\nold.txt\n");
+  EXPECT_EQ(again.status, 1) << again.console;
+  for (const char* name : {"nosuch", "not.here", "x.crn"}) {
+    EXPECT_NE(again.console.find(std::string("\n The predictor data:  ") + name), std::string::npos) << name;
+  }
+  EXPECT_NE(again.console.find("\n The predictand data:  y.crn"), std::string::npos);
+  const std::string replayed = box.read("lunvoOSX_out.txt");
+  EXPECT_EQ(replayed.substr(replayed.find("Intermediate")), listing.substr(listing.find("Intermediate")));
+}
+
+TEST(DataSets, TheMenuLogsTheOptionWithItsOwnCaption) {
+  struct Case {
+    const char* answers;  // menu answers, the last one accepted
+    const char* logged;
+  };
+  for (const Case& c : {Case{"0\n6\na\n\n3\n", " Climate data option:                3"},
+                        Case{"4\n", " Sequential data option:             4"},
+                        Case{"5\n", " Casewise data option:               5"}}) {
+    SCOPED_TRACE(c.logged);
+    Sandbox box;
+    box.put("x.txt", "1 2 3\n");
+    const RunResult r = box.run(kStart + "x.txt\n" + c.answers + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find("is not built yet"), std::string::npos) << r.console;
+    const std::vector<std::string> log = lines_of(box.read("lunvoOSX_log.txt"));
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log[4], c.logged);
+    std::size_t menus = 0;
+    for (std::size_t p = r.console.find("The data format options are:"); p != std::string::npos;
+         p = r.console.find("The data format options are:", p + 1))
+      ++menus;
+    const std::string answers = c.answers;
+    EXPECT_EQ(menus, static_cast<std::size_t>(std::count(answers.begin(), answers.end(), '\n')));
+  }
+}
+
+TEST(DataSets, AReplayedOptionOutsideTheMenuStops) {
+  Sandbox box;
+  box.put("x.crn", three_series());
+  box.put("old.txt",
+          " Save intermediate output:           n\n"
+          " Southern hemisphere tree rings:     n\n"
+          " Title:                            Run\n"
+          " File name:                       x.crn\n"
+          " Tree-ring index option:             7\n");
+  const RunResult r = box.run("\ny\nold.txt\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("*** Data format option    7 is not one of 1 to 5 ***"), std::string::npos) << r.console;
+}
+
+TEST(DataSets, SaveWritesTheRawIntermediateFilesAndNoSaveWritesNone) {
+  Sandbox box;
+  box.put("x.crn", three_series());
+  box.put("y.crn", index_series("TSTD01", 1902, {700, 1300}));
+  const RunResult r = box.run(kStart + "x.crn\n2\n\n\ny.crn\n2\n\n\n");
+  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_EQ(box.read("lunvoOSX_ind_tr_indices.txt"),
+            " year       1       2       3\n"
+            " 1901   1.000   0.800   1.500\n"
+            " 1902   1.100   1.200   0.500\n"
+            " 1903   0.900   1.000   1.250\n");
+  EXPECT_EQ(box.read("lunvoOSX_dep_tr_indices.txt"),
+            " year       1\n"
+            " 1902   0.700\n"
+            " 1903   1.300\n");
+
+  Sandbox quiet;
+  quiet.put("x.crn", three_series());
+  quiet.put("y.crn", three_series());
+  quiet.run("\nN\nn\nn\nRun\nx.crn\n2\n\n\ny.crn\n2\n\n\n");
+  for (const std::string& f : quiet.files()) {
+    EXPECT_EQ(f.find("lunvoOSX_ind_"), std::string::npos) << f;
+    EXPECT_EQ(f.find("lunvoOSX_dep_"), std::string::npos) << f;
+  }
+}
+
+TEST(DataSets, ADataSetWithoutSeriesStopsTheRunNamingIt) {
+  Sandbox box;
+  box.put("x.crn", three_series());
+  box.put("empty.crn", "just a line of text\n");
+  const RunResult r = box.run(kStart + "x.crn\n2\n\n\nempty.crn\n2\n\n\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("*** The predictand data set holds no variables or no years ***"), std::string::npos)
+      << r.console;
+}
+
+}  // namespace
+}  // namespace lunvo::testing

@@ -1,0 +1,93 @@
+#include "support/sandbox.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "main/program.h"
+
+namespace fs = std::filesystem;
+
+namespace lunvo::testing {
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + p.string());
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spill(const fs::path& p, std::string_view content) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+}  // namespace
+
+void Sandbox::put_shared(std::string_view shared_path, std::string_view name) const {
+  put(name, shared_file(shared_path));
+}
+
+bool Sandbox::exists(std::string_view name) const { return fs::exists(path(name)); }
+
+std::vector<std::string> Sandbox::files() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult Sandbox::run(std::string_view answers) const {
+  spill(path(".answers"), answers);
+  const std::string cmd = "cd '" + dir() + "' && '" LUNVO_EXE "' < .answers > .console 2>&1";
+  const int raw = std::system(cmd.c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000;
+  r.console = slurp(path(".console"));
+  fs::remove(path(".answers"));
+  fs::remove(path(".console"));
+  return r;
+}
+
+RunResult Sandbox::run_in_process(std::string_view answers) const {
+  const fs::path here = fs::current_path();
+  fs::current_path(dir());
+  std::istringstream in{std::string(answers)};
+  std::ostringstream out;
+  RunResult r;
+  try {
+    r.status = run_program(in, out);
+  } catch (...) {
+    fs::current_path(here);
+    throw;
+  }
+  fs::current_path(here);
+  r.console = out.str();
+  return r;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string shared_file(std::string_view shared_path) {
+  return slurp(fs::path(LUNVO_SHARED_DATA) / shared_path);
+}
+
+}  // namespace lunvo::testing

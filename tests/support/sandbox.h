@@ -1,0 +1,36 @@
+#pragma once
+// A fresh temporary working folder for whole-run tests: put data files in it, run the built
+// program there with its answers on standard input, then look at the console text, the exit
+// status and the files the run wrote.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/support.h"
+
+namespace lunvo::testing {
+
+struct RunResult {
+  int status = 0;       // exit status (255 for the input-error report)
+  std::string console;  // everything written to standard output
+};
+
+class Sandbox : public TempDir {
+ public:
+  // Copies a file of the shared test data (a path below ../shared/data) into the folder.
+  void put_shared(std::string_view shared_path, std::string_view name) const;
+  bool exists(std::string_view name) const;
+  std::vector<std::string> files() const;
+
+  // Runs the program in the folder with the answers on standard input.
+  RunResult run(std::string_view answers) const;
+  // Runs the program in-process (same code, no child process), working in the folder.
+  RunResult run_in_process(std::string_view answers) const;
+};
+
+// Lines of a text, without their line ends.
+std::vector<std::string> lines_of(std::string_view text);
+// Reads a file of the shared test data.
+std::string shared_file(std::string_view shared_path);
+
+}  // namespace lunvo::testing
