@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/io.h"
-#include "input/dataset.h"
+#include "common/dataset.h"
 
 namespace lunvo {
 

@@ -6,7 +6,7 @@
 #include "common/io.h"
 #include "common/matrix.h"
 #include "input/coords.h"
-#include "input/dataset.h"
+#include "common/dataset.h"
 
 namespace lunvo {
 

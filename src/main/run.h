@@ -5,7 +5,7 @@
 #include "common/capacity.h"
 #include "common/dialogue.h"
 #include "common/matrix.h"
-#include "input/dataset.h"
+#include "common/dataset.h"
 #include "input/readers.h"
 
 namespace lunvo {
