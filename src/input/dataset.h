@@ -1,0 +1,3 @@
+#pragma once
+// The data set lives in the common layer; this name forwards to it.
+#include "common/dataset.h"
