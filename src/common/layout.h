@@ -33,6 +33,7 @@ std::string_view layout_error_text(LayoutError e);
 
 inline constexpr std::string_view kIllegalCharacter = "Illegal character in numeric input";
 inline constexpr std::string_view kPastEndOfFile = "Attempt to read past end of file";
+inline constexpr std::string_view kItemMismatch = "Format descriptor does not match the data item";
 
 // ---------------------------------------------------------------------------------------------
 // Items

@@ -120,22 +120,6 @@ bool parse_real(std::string_view s, int implied, float& out, std::string& scratc
   return true;
 }
 
-std::string_view kind_name(In::Kind k) {
-  switch (k) {
-    case In::Kind::kInt:
-    case In::Kind::kInts: return "an integer";
-    case In::Kind::kReal:
-    case In::Kind::kReals: return "a real";
-    case In::Kind::kText: return "a text";
-  }
-  return "?";
-}
-
-[[noreturn]] void mismatch(std::string_view layout, const Node& n, const ItemCursor<In>& items) {
-  throw std::logic_error(layout_detail::mismatch_message(
-      layout, n, items.flat_index(), items.argument(), kind_name(items.item().kind)));
-}
-
 int* int_target(const ItemCursor<In>& items) {
   const In& it = items.item();
   if (it.kind == In::Kind::kInt) return it.i;
@@ -197,26 +181,29 @@ void read_text(RecordReader& rd, std::string& s, int w) {
   }
 }
 
-// One data item of a layout read; false when a numeric field does not convert.
-bool read_item(RecordReader& rd, std::string_view layout, const Node& n,
-               const ItemCursor<In>& items) {
+// One data item of a layout read: the empty text when it was read, else the message of the
+// failed read. Layouts typed at run time may not suit the items they read (an A field for a
+// number), so a mismatch fails the read instead of being a programming error.
+std::string_view read_item(RecordReader& rd, const Node& n, const ItemCursor<In>& items) {
   switch (n.kind) {
     case NodeKind::kInt: {
       int* dst = int_target(items);
-      if (dst == nullptr) mismatch(layout, n, items);
-      return parse_int(rd.numeric_field(static_cast<std::size_t>(n.w)), *dst);
+      if (dst == nullptr) return kItemMismatch;
+      return parse_int(rd.numeric_field(static_cast<std::size_t>(n.w)), *dst) ? "" : kIllegalCharacter;
     }
     case NodeKind::kReal: {
       float* dst = real_target(items);
-      if (dst == nullptr) mismatch(layout, n, items);
-      return parse_real(rd.numeric_field(static_cast<std::size_t>(n.w)), n.d, *dst, rd.scratch());
+      if (dst == nullptr) return kItemMismatch;
+      return parse_real(rd.numeric_field(static_cast<std::size_t>(n.w)), n.d, *dst, rd.scratch())
+                 ? ""
+                 : kIllegalCharacter;
     }
     case NodeKind::kText:
-      if (items.item().kind != In::Kind::kText) mismatch(layout, n, items);
+      if (items.item().kind != In::Kind::kText) return kItemMismatch;
       read_text(rd, *items.item().s, n.w);
-      return true;
+      return "";
     default:
-      return true;
+      return "";
   }
 }
 
@@ -244,7 +231,9 @@ ReadResult read_items(RecordSource& src, std::string_view layout, std::span<cons
       case NodeKind::kReal:
       case NodeKind::kText:
         if (!cursor.more()) return ReadResult::okay();
-        if (!read_item(rd, layout, *n, cursor)) return ReadResult::error(kIllegalCharacter);
+        if (const std::string_view failed = read_item(rd, *n, cursor); !failed.empty()) {
+          return ReadResult::error(failed);
+        }
         cursor.advance();
         break;
       case NodeKind::kSkip: rd.skip(static_cast<std::size_t>(n->w)); break;

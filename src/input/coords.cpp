@@ -9,6 +9,7 @@
 // anything else is the name of a coordinates file.
 #include <array>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -224,12 +225,13 @@ int read_coordinates(Io& io, const Variant& v, InFile& file, std::vector<Coord>&
     if (!r.ok()) continue;
     if (count >= capacity) {
       // The table is full: never store past it, and read no further.
-      io.con(worded("(/1x,'*** %W coordinates file holds more than ',i5,"
-                    "' pairs: only the first ',i5,' are stored ***')", v),
-             capacity, capacity);
-      io.lst(worded("(/t10,'*** %W coordinates file holds more than ',i5,"
-                    "' pairs: only the first ',i5,' are stored ***')", v),
-             capacity, capacity);
+      const std::string rows = std::to_string(capacity);
+      io.con(worded("(/1x,'*** %W coordinates file holds more than ',a,"
+                    "' pairs: only the first ',a,' are stored ***')", v),
+             rows, rows);
+      io.lst(worded("(/t10,'*** %W coordinates file holds more than ',a,"
+                    "' pairs: only the first ',a,' are stored ***')", v),
+             rows, rows);
       break;
     }
     coords[static_cast<std::size_t>(count)] = Coord{state.lon, state.lat};

@@ -443,10 +443,10 @@ TEST(LayoutRead, EndOfSourceAndFailures) {
   // Items left over and no data descriptor to take them.
   EXPECT_EQ(convert("1", "('x')", a).message, "Error in format string");
   EXPECT_EQ(convert("1", "(i1,('x'))", a, b).message, "Error in format string");
-  // An item of the wrong kind is a programming error.
+  // Layouts typed at run time may not suit their items: the read fails, it does not throw.
   float f = 0.0f;
-  EXPECT_NE(logic_error_of([&] { convert("1", "(i1)", f); }), "");
-  EXPECT_NE(logic_error_of([&] { convert("1", "(a1)", a); }), "");
+  EXPECT_EQ(convert("1", "(i1)", f).message, "Format descriptor does not match the data item");
+  EXPECT_EQ(convert("1", "(a1)", a).message, "Format descriptor does not match the data item");
 }
 
 // ---------------------------------------------------------------------------------------------
