@@ -2,7 +2,9 @@
 // Column-major blocks of 32-bit reals, indexed 1-based as the formulas are written.
 #include <cassert>
 #include <cstddef>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 namespace lunvo {
 
@@ -28,24 +30,33 @@ struct MatView {
   }
 };
 
-// An owning fixed-capacity block, allocated once and zero-filled.
+// An owning fixed-capacity block, allocated once and zero-filled. The zeros come from calloc,
+// so the pages of a large block that a run never uses are never touched.
 class Matrix {
  public:
   Matrix() = default;
   Matrix(int rows, int cols)
-      : ld_(rows), cols_(cols), data_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0.0f) {}
+      : ld_(rows),
+        cols_(cols),
+        data_(static_cast<float*>(std::calloc(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) + 1,
+                                              sizeof(float)))) {
+    if (!data_) throw std::bad_alloc();
+  }
 
   int ld() const { return ld_; }
   int cols() const { return cols_; }
   float& operator()(int i, int j) { return view()(i, j); }
   float operator()(int i, int j) const { return const_cast<Matrix*>(this)->view()(i, j); }
   float* col(int j) { return view().col(j); }
-  MatView view() { return MatView{data_.data(), ld_, cols_}; }
+  MatView view() { return MatView{data_.get(), ld_, cols_}; }
 
  private:
+  struct Free {
+    void operator()(float* p) const { std::free(p); }
+  };
   int ld_ = 0;
   int cols_ = 0;
-  std::vector<float> data_;
+  std::unique_ptr<float[], Free> data_;
 };
 
 }  // namespace lunvo

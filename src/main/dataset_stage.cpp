@@ -1,17 +1,13 @@
 #include "main/dataset_stage.h"
 
-#include <array>
-#include <vector>
 
 #include "common/dialogue.h"
 #include "common/run_end.h"
 #include "input/readers.h"
+#include "main/intermediate.h"
 
 namespace lunvo {
 namespace {
-
-constexpr std::array<std::string_view, 5> kTypeWord = {"ring_widths", "tr_indices", "climate", "series",
-                                                       "cases"};
 
 struct RoleTexts {
   std::string_view prompt;
@@ -49,27 +45,6 @@ void open_data_file(Io& io, const RoleTexts& texts, InFile& file, std::string& n
 
 }  // namespace
 
-std::string intermediate_name(Role role, std::string_view word) {
-  std::string name = role == Role::kPredictor ? "lunvoOSX_ind_" : "lunvoOSX_dep_";
-  name += word;
-  name += ".txt";
-  return name;
-}
-
-void write_intermediate(std::string_view name, const DataSet& ds) {
-  OutFile out;
-  if (!out.open(name)) input_error("Cannot create the file", "opening for writing", name);
-  std::vector<int> numbers(static_cast<std::size_t>(ds.vars));
-  for (int j = 1; j <= ds.vars; ++j) numbers[static_cast<std::size_t>(j - 1)] = j;
-  out.put("(' year',10000i8)", numbers);
-  std::vector<float> row(static_cast<std::size_t>(ds.vars));
-  for (int i = 1; i <= ds.years; ++i) {
-    for (int j = 1; j <= ds.vars; ++j) row[static_cast<std::size_t>(j - 1)] = ds.data(i, j);
-    out.put("(i5,10000f8.3)", ds.first_year + i - 1, row);
-  }
-  out.close();
-}
-
 void read_dataset(Io& io, Run& run, Role role) {
   const RoleTexts texts = texts_of(role);
   DataSet& ds = role == Role::kPredictor ? run.x : run.y;
@@ -87,7 +62,7 @@ void read_dataset(Io& io, Run& run, Role role) {
   }
 
   if (run.options.save_intermediate()) {
-    write_intermediate(intermediate_name(role, kTypeWord[static_cast<std::size_t>(ds.type - 1)]), ds);
+    write_intermediate(intermediate_name(role, ds.type, ""), ds, kRawYearRecord);
   }
   if (ds.type == kClimate) heads(ds);
 

@@ -10,11 +10,4 @@ namespace lunvo {
 // keeps the raw predictand copy.
 void read_dataset(Io& io, Run& run, Role role);
 
-// Writes an intermediate file of a data set: a header of variable numbers, then one record
-// per year with the year and every variable's value.
-void write_intermediate(std::string_view name, const DataSet& ds);
-
-// The intermediate file name of a role and kind, e.g. "lunvoOSX_ind_tr_indices.txt".
-std::string intermediate_name(Role role, std::string_view word);
-
 }  // namespace lunvo

@@ -7,6 +7,8 @@
 #include "common/io.h"
 #include "common/run_end.h"
 #include "main/dataset_stage.h"
+#include "main/periods.h"
+#include "main/prepare.h"
 #include "main/run.h"
 #include "main/startup.h"
 
@@ -18,8 +20,12 @@ int run_program(std::istream& in, std::ostream& out) {
   try {
     startup(io, run->options);
     read_dataset(io, *run, Role::kPredictor);
+    prepare_predictors(io, *run);
     read_dataset(io, *run, Role::kPredictand);
-    end_run(kStatusFailed, " *** The common and calibration period stage is not built yet");
+    prepare_predictands(io, *run);
+    southern_shift(*run);
+    settle_periods(io, *run);
+    end_run(kStatusFailed, " *** The method stage is not built yet");
   } catch (const RunEnd& end) {
     if (!end.message.empty()) out << end.message << '\n';
     io.close_all();

@@ -1,6 +1,7 @@
 #pragma once
 // The state of one run: the run options and every array the run owns, allocated once.
 #include <string>
+#include <vector>
 
 #include "common/capacity.h"
 #include "common/dialogue.h"
@@ -23,13 +24,62 @@ struct RunOptions {
 // The two data sets play these roles; their texts and file names differ by role.
 enum class Role { kPredictor, kPredictand };
 
+// How a data set was prepared: prewhitening with its estimation period and AR models, and
+// the lag masks.
+struct Preparation {
+  explicit Preparation(int col_capacity)
+      : ar_table(AR_TABLE_ROWS, col_capacity),
+        masks(static_cast<std::size_t>(col_capacity), std::string(LAG_MASK_LENGTH, ' ')) {}
+
+  bool prewhitened() const { return is_yes(prewhiten); }
+
+  char prewhiten = 'N';  // "Y"/"y": prewhitened; any other answer as typed
+  int ar_first = 0;      // AR estimation period
+  int ar_last = 0;
+  int ar_length = 0;
+  Matrix ar_table;       // coefficients 1..10, order, fit mean per variable
+  char lag = 'n';        // "Y"/"y": lagged and led variables were made
+  std::vector<std::string> masks;  // 11 positions per input variable
+};
+
+// The common period of both data sets and the calibration period inside it.
+struct Periods {
+  int common_first = 0;
+  int common_last = 0;
+  int common_years = 0;
+  int cal_first = 0;
+  int cal_last = 0;
+  int cal_years = 0;
+  int x_offset = 0;  // row k of the calibration work matrix is row offset + k of the data matrix
+  int y_offset = 0;
+};
+
 struct Run {
   RunOptions options;
   DataSet x{MAX_PREDICTOR_YEARS, MAX_PREDICTORS};    // predictors
   DataSet y{MAX_PREDICTAND_YEARS, MAX_PREDICTANDS};  // predictands
   Matrix work{MAX_PREDICTOR_YEARS, MAX_PREDICTORS};  // scratch lent to the stages
-  Matrix raw_y{MAX_PREDICTAND_YEARS, MAX_PREDICTANDS};  // the predictands as read
+  Matrix raw_y{MAX_PREDICTAND_YEARS, MAX_PREDICTANDS};   // the predictands as read
+  Matrix prep_y{MAX_PREDICTAND_YEARS, MAX_PREDICTANDS};  // the predictands as prepared
   InputState input;
+  Preparation px{MAX_PREDICTORS};
+  Preparation py{MAX_PREDICTANDS};
+
+  // What the standardisation of the predictors computes on the way; nothing reads it.
+  std::vector<float> std_means = std::vector<float>(MAX_PREDICTORS);
+  std::vector<float> std_sds = std::vector<float>(MAX_PREDICTORS);
+  Matrix std_r{MAX_PREDICTORS, MAX_PREDICTORS};
+
+  Periods periods;
+  Matrix cal{MAX_PREDICTAND_YEARS, MAX_JOINT_VARIABLES};  // calibration work matrix
+  int joint = 0;                                          // its columns: predictors, then predictands
+  std::vector<float> cal_means = std::vector<float>(MAX_JOINT_VARIABLES);
+  std::vector<float> cal_sds = std::vector<float>(MAX_JOINT_VARIABLES);
+  Matrix joint_r{MAX_JOINT_VARIABLES, MAX_JOINT_VARIABLES};  // joint correlation matrix
+  Matrix y_eigen{MAX_PREDICTANDS, MAX_PREDICTANDS};          // predictand eigenvector matrix
+
+  DataSet& data(Role role) { return role == Role::kPredictor ? x : y; }
+  Preparation& prep(Role role) { return role == Role::kPredictor ? px : py; }
 };
 
 }  // namespace lunvo

@@ -6,37 +6,10 @@
 #include <vector>
 
 #include "support/sandbox.h"
+#include "support/tree_files.h"
 
 namespace lunvo::testing {
 namespace {
-
-std::string right(int v, int w) {
-  std::string s = std::to_string(v);
-  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
-}
-
-// A tree-ring index series in the decade layout: values are thousandths, the end value 9990
-// follows the last one.
-std::string index_series(const std::string& id, int first_year, std::vector<int> values) {
-  values.push_back(9990);
-  std::string text;
-  int year = first_year;
-  std::size_t k = 0;
-  bool first = true;
-  while (k < values.size()) {
-    const int r = first ? 10 - year % 10 : 10;
-    std::string rec = id + right(year, 4);
-    for (int f = 1; f <= 10; ++f) {
-      const bool taken = f > 10 - r && k < values.size();
-      rec += right(taken ? values[k] : 9990, 4) + right(taken ? 1 : 0, 3);
-      if (taken) ++k;
-    }
-    text += rec + "\n";
-    year += r;
-    first = false;
-  }
-  return text;
-}
 
 const std::string kStart = "\nN\ny\nn\nRun\n";  // start, log mode N, save y, no southern rings, title
 
@@ -50,7 +23,7 @@ TEST(DataSets, WrongNamesAreLoggedAndReplayedInOrder) {
   box.put("x.crn", three_series());
   box.put("y.crn", three_series());
   // Two wrong predictor names, then a good one; tree-ring indices, no coordinates, period okay.
-  const RunResult r = box.run(kStart + "nosuch\nnot.here\nx.crn\n2\n\n\ny.crn\n2\n\n\n");
+  const RunResult r = box.run(kStart + "nosuch\nnot.here\nx.crn\n2\n\n\n\n\ny.crn\n2\n\n\n\n\n1901\n1903\n");
   EXPECT_EQ(r.status, 1) << r.console;
   const std::vector<std::string> log = lines_of(box.read("lunvoOSX_log.txt"));
   ASSERT_GE(log.size(), 7u);
@@ -117,7 +90,7 @@ TEST(DataSets, SaveWritesTheRawIntermediateFilesAndNoSaveWritesNone) {
   Sandbox box;
   box.put("x.crn", three_series());
   box.put("y.crn", index_series("TSTD01", 1902, {700, 1300}));
-  const RunResult r = box.run(kStart + "x.crn\n2\n\n\ny.crn\n2\n\n\n");
+  const RunResult r = box.run(kStart + "x.crn\n2\n\n\n\n\ny.crn\n2\n\n\n\n\n\n\n");
   EXPECT_EQ(r.status, 1) << r.console;
   EXPECT_EQ(box.read("lunvoOSX_ind_tr_indices.txt"),
             " year       1       2       3\n"
@@ -132,7 +105,7 @@ TEST(DataSets, SaveWritesTheRawIntermediateFilesAndNoSaveWritesNone) {
   Sandbox quiet;
   quiet.put("x.crn", three_series());
   quiet.put("y.crn", three_series());
-  quiet.run("\nN\nn\nn\nRun\nx.crn\n2\n\n\ny.crn\n2\n\n\n");
+  quiet.run("\nN\nn\nn\nRun\nx.crn\n2\n\n\n\n\ny.crn\n2\n\n\n\n\n\n\n");
   for (const std::string& f : quiet.files()) {
     EXPECT_EQ(f.find("lunvoOSX_ind_"), std::string::npos) << f;
     EXPECT_EQ(f.find("lunvoOSX_dep_"), std::string::npos) << f;
@@ -143,7 +116,7 @@ TEST(DataSets, ADataSetWithoutSeriesStopsTheRunNamingIt) {
   Sandbox box;
   box.put("x.crn", three_series());
   box.put("empty.crn", "just a line of text\n");
-  const RunResult r = box.run(kStart + "x.crn\n2\n\n\nempty.crn\n2\n\n\n");
+  const RunResult r = box.run(kStart + "x.crn\n2\n\n\n\n\nempty.crn\n2\n\n\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find("*** The predictand data set holds no variables or no years ***"), std::string::npos)
       << r.console;

@@ -1,0 +1,168 @@
+// Whole runs through the preparation of both data sets and the common and calibration periods.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/sandbox.h"
+#include "support/tree_files.h"
+
+namespace lunvo::testing {
+namespace {
+
+// Predictors: three index series over 1900-1980. Predictands: two over 1901-1970.
+void put_data(const Sandbox& box) {
+  box.put("x.crn", index_series("PREA01", 1900, index_values(1, 81)) + index_series("PREB01", 1900, index_values(2, 81)) +
+                       index_series("PREC01", 1900, index_values(3, 81)));
+  box.put("y.crn", index_series("PRDA01", 1901, index_values(4, 70)) + index_series("PRDB01", 1901, index_values(5, 70)));
+}
+
+const std::string kStart = "\nN\nn\nn\nRun\n";                   // no saving, no southern rings
+const std::string kStartSaving = "\nN\ny\nn\nRun\n";             // intermediate files saved
+const std::string kPredictors = "x.crn\n2\n\n\n";                // indices, no coordinates, period okay
+const std::string kPredictands = "y.crn\n2\n\n\n";
+
+std::vector<std::string> log_lines(const Sandbox& box) { return lines_of(box.read("lunvoOSX_log.txt")); }
+
+// The listing from the title on: the same in an interactive run and in its replay.
+std::string listing_after_title(const Sandbox& box) {
+  const std::string listing = box.read("lunvoOSX_out.txt");
+  return listing.substr(listing.find("Title:"));
+}
+
+TEST(Preparation, EstimationPeriodDialogueLogsOnlyTheAcceptedPeriod) {
+  Sandbox box;
+  put_data(box);
+  // 1890 lies before the data; 1950-1950 is no period; "B" at the first year asks the
+  // prewhitening question again; "B" at the last year asks the first year again.
+  const RunResult r = box.run(kStart + kPredictors + "y\n1890\n1950\n1950\nB\nY\n1900\nb\n1900\n1980\n\n" + kPredictands +
+                              "x\n\n1850\n2000\n");
+  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_NE(r.console.find(" *** The method stage is not built yet"), std::string::npos) << r.console;
+  const std::vector<std::string> log = log_lines(box);
+  const std::vector<std::string> expected = {
+      " Prewhiten predictors:               Y",
+      " First year for ar modeling:      1900",
+      " Last year for ar modeling:       1980",
+      " Lead or lag predictors              n",
+  };
+  const auto at = std::find(log.begin(), log.end(), expected[0]);
+  ASSERT_NE(at, log.end()) << box.read("lunvoOSX_log.txt");
+  EXPECT_EQ(std::vector<std::string>(at, at + 4), expected);
+  EXPECT_EQ(std::count(log.begin(), log.end(), expected[0]), 1);
+  EXPECT_NE(std::find(log.begin(), log.end(), " Prewhiten predictands:              x"), log.end());
+  EXPECT_EQ(log[log.size() - 2], " Calibration first year:          1901");
+  EXPECT_EQ(log[log.size() - 1], " Calibration last year:           1970");
+
+  // The heading comes with every first-year prompt, not with the last-year prompt.
+  const std::string heading = " Enter the time period used for estimating the autoregression:\n    First year";
+  std::size_t headings = 0;
+  for (std::size_t p = r.console.find(heading); p != std::string::npos; p = r.console.find(heading, p + 1)) ++headings;
+  EXPECT_EQ(headings, 5u);
+
+  const std::string listing = box.read("lunvoOSX_out.txt");
+  EXPECT_NE(listing.find("\n         Autoregressive modeling of predictors:\n\n"
+                         "         Time period used to estimate autoregression: 1900 - 1980\n\n"),
+            std::string::npos);
+  EXPECT_NE(listing.find("\n\n\n         Predictor-Predictand common period: 1901 - 1970     70 years\n"), std::string::npos);
+  EXPECT_NE(listing.find("\n         For the calibration period:\n"
+                         "              First year:                   1901\n"
+                         "              Last year:                    1970\n"
+                         "              Total years:                    70\n"),
+            std::string::npos);
+
+  // Its log replays the run to the same listing.
+  box.put("old.txt", box.read("lunvoOSX_log.txt"));
+  const RunResult again = box.run("\ny\nold.txt\n");
+  EXPECT_EQ(again.status, 1) << again.console;
+  EXPECT_EQ(listing_after_title(box), listing.substr(listing.find("Title:")));
+  EXPECT_NE(again.console.find("\n Calibration period: 1901-1970     70 years\n"), std::string::npos);
+}
+
+TEST(Preparation, IntermediateFilesOfThePreparedData) {
+  Sandbox box;
+  put_data(box);
+  // Prewhitened over 1910-1970; lags t-2 to t+1 for every series.
+  const RunResult r = box.run(kStartSaving + kPredictors + "y\n1910\n1970\ny\ny\n00011110000\n" + kPredictands +
+                              "\n\n1901\n1970\n");
+  EXPECT_EQ(r.status, 1) << r.console;
+  const std::vector<std::string> wht = lines_of(box.read("lunvoOSX_ind_tr_indices_wht.txt"));
+  ASSERT_EQ(wht.size(), 83u);
+  EXPECT_EQ(wht[0], " Prewhitened predictor variables -- ar model period: 1910 - 1970");
+  EXPECT_EQ(wht[1], " year       1       2       3");
+  EXPECT_EQ(wht[2].substr(0, 5), " 1900");
+  EXPECT_EQ(wht[82].substr(0, 5), " 1980");
+  EXPECT_EQ(wht[2].size(), 29u);
+
+  const std::vector<std::string> lag = lines_of(box.read("lunvoOSX_ind_tr_indices_lag.txt"));
+  ASSERT_EQ(lag.size(), 79u);  // 81 years less 2 lags and 1 lead, and the header
+  EXPECT_EQ(lag[0], " year       1       2       3       4       5       6       7       8       9      10      11      12");
+  EXPECT_EQ(lag[1].substr(0, 5), " 1902");
+  EXPECT_EQ(lag[78].substr(0, 5), " 1979");
+  // Variable 3 (series 1 at t 0) in 1902 is variable 1 (series 1 at t-2) in 1904.
+  EXPECT_EQ(lag[1].substr(5 + 2 * 8, 8), lag[3].substr(5, 8));
+
+  EXPECT_NE(r.console.find("\n Total number of new variables created:    12\n"
+                           " First year: 1902     Last year: 1979     N years:    78\n"),
+            std::string::npos);
+  const std::string listing = box.read("lunvoOSX_out.txt");
+  EXPECT_NE(listing.find("\n         Total number of new variables created:    12\n"
+                         "         First year: 1902     Last year: 1979     N years:    78\n"),
+            std::string::npos);
+}
+
+TEST(Preparation, SouthernHemisphereRingsShiftThePredictorYears) {
+  struct Case {
+    const char* options;  // southern-hemisphere answer and set
+    const char* common;
+  };
+  // Predictors 1900-1959 stand for 1901-1960 (set 1) or 1899-1958 (set 2).
+  for (const Case& c : {Case{"n\n", "1901 - 1959     59 years"}, Case{"y\n1\n", "1901 - 1960     60 years"},
+                        Case{"y\n2\n", "1901 - 1958     58 years"}}) {
+    SCOPED_TRACE(c.options);
+    Sandbox box;
+    box.put("x.crn", index_series("PREA01", 1900, index_values(1, 60)));
+    box.put("y.crn", index_series("PRDA01", 1901, index_values(4, 70)));
+    const RunResult r = box.run(std::string("\nN\nn\n") + c.options + "Run\n" + kPredictors + "\n\n" + kPredictands +
+                                "\n\n\n\n");
+    EXPECT_NE(r.console.find(std::string("\n Predictors-Predictand common period: ") + c.common + "\n"),
+              std::string::npos)
+        << r.console;
+  }
+}
+
+TEST(Periods, CalibrationYearsAreClampedAndAPairOutOfOrderIsAskedAgain) {
+  Sandbox box;
+  put_data(box);
+  const RunResult r = box.run(kStart + kPredictors + "\n\n" + kPredictands + "\n\n1950\n1940\n1950\n1951\nB\n\n2000\n");
+  EXPECT_EQ(r.status, 1) << r.console;
+  const std::string first_prompt = "\n Enter the calibration period:\n    First year                              ==> ";
+  std::size_t prompts = 0;
+  for (std::size_t p = r.console.find(first_prompt); p != std::string::npos; p = r.console.find(first_prompt, p + 1)) {
+    ++prompts;
+  }
+  EXPECT_EQ(prompts, 4u);  // 1950-1940 is out of order, 1950-1951 too short, "B" goes back
+  EXPECT_NE(r.console.find("The calibration period must hold at least 3 years"), std::string::npos);
+  const std::vector<std::string> log = log_lines(box);
+  EXPECT_EQ(log[log.size() - 2], " Calibration first year:          1901");
+  EXPECT_EQ(log[log.size() - 1], " Calibration last year:           1970");
+}
+
+TEST(Periods, ReplayedCalibrationYearsOutOfOrderStopTheRun) {
+  Sandbox box;
+  put_data(box);
+  box.run(kStart + kPredictors + "\n\n" + kPredictands + "\n\n1901\n1970\n");
+  std::vector<std::string> log = log_lines(box);
+  log[log.size() - 2] = " Calibration first year:          1950";
+  log[log.size() - 1] = " Calibration last year:           1940";
+  std::string old;
+  for (const std::string& l : log) old += l + "\n";
+  box.put("old.txt", old);
+  const RunResult r = box.run("\ny\nold.txt\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console.substr(r.console.size() - 32), "error reading calibratin period\n");
+}
+
+}  // namespace
+}  // namespace lunvo::testing
