@@ -110,7 +110,9 @@ Coord header_coordinates(const std::string& header, char coord_code, const InFil
 
 void write_tree_coords(const DataSet& ds, int series) {
   OutFile out;
-  if (!out.open(kTreeCoordsName)) input_error("Cannot create the file", "opening for writing", kTreeCoordsName);
+  if (!out.open(kTreeCoordsName)) {
+    input_error("Cannot create the file", "opening for writing", kTreeCoordsName);
+  }
   out.put("('     Lon     Lat    Series headers')");
   for (int k = 1; k <= series; ++k) {
     const std::size_t at = static_cast<std::size_t>(k - 1);
@@ -133,7 +135,8 @@ void trees(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code) {
 
   // Read every series; column k of the data holds series k from its first year on.
   TreeSeries s;
-  s.values = std::span<float>(work.data, static_cast<std::size_t>(work.ld) * static_cast<std::size_t>(work.cols));
+  const std::size_t room = static_cast<std::size_t>(work.ld) * static_cast<std::size_t>(work.cols);
+  s.values = std::span<float>(work.data, room);
   s.counter = 0;
   std::vector<int> first_years;
   std::vector<int> last_years;

@@ -164,21 +164,18 @@ void datar(Io& io, std::string& title, TreeSeries& s, InFile& file) {
   s.first_year = first_year;
   s.count = 0;
   if (count <= 0) return;  // a block without values
-  if (static_cast<std::size_t>(count) > s.values.size()) too_long(io, title.substr(0, SERIES_ID_LENGTH), s.values.size());
+  if (static_cast<std::size_t>(count) > s.values.size()) {
+    too_long(io, title.substr(0, SERIES_ID_LENGTH), s.values.size());
+  }
 
   // The values come unscaled, by one read under the block's own layout. A read stores each
   // value as it converts it, and no value read is ever NaN: the first NaN left marks where a
   // failed read stopped.
   const std::span<float> values = s.values.first(static_cast<std::size_t>(count));
   std::fill(values.begin(), values.end(), std::numeric_limits<float>::quiet_NaN());
-  ReadResult r;
-  try {
-    r = read(file, layout, values);
-  } catch (const std::logic_error&) {
-    // The layout came from the data file: a descriptor that does not take reals (I or A)
-    // fails the read like a value that does not convert.
-    r = ReadResult::error(kIllegalCharacter);
-  }
+  // A descriptor that does not take reals (the layout comes from the data file) fails the
+  // read like a value that does not convert.
+  const ReadResult r = read(file, layout, values);
   if (r.ok()) {
     s.count = count;
     return;

@@ -1,0 +1,140 @@
+// Whole runs that read real tree-ring files as the predictor data set: the 24 chronologies of
+// the study region in one file, a file with CR-only line ends and four chronologies, and
+// ITRDB headers with CRLF line ends giving the tree coordinates file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "support/sandbox.h"
+#include "support/tree_files.h"
+
+namespace lunvo::testing {
+namespace {
+
+// Answers up to the predictor file: start, interactive log, no intermediate files, no
+// southern-hemisphere rings, the title.
+const char* const kStart = "\nN\n\nN\nTree-ring reader\n";
+
+struct Chronology {
+  const char* file;
+  int first;
+  int last;
+};
+
+// The chronologies of crn/ in file-name order, with the years they span.
+const std::vector<Chronology> kChronologies{
+    {"az568", 1565, 2008}, {"az571", 1652, 2008}, {"az573", 1628, 2008}, {"az574", 1490, 2008},
+    {"az579", 1626, 2008}, {"az580", 1608, 2010}, {"az581", 1605, 2008}, {"az583", 1618, 2010},
+    {"az586", 1591, 2008}, {"az589", 340, 2008},  {"az590", 1458, 2008}, {"az591", 1645, 2010},
+    {"az593", 1464, 2008}, {"nm580", -136, 2004}, {"nm583", 1295, 2007}, {"nm584", 644, 2007},
+    {"nm586", 1298, 2007}, {"nm587", 1304, 2007}, {"nm590", 1304, 2008}, {"nm592", 1610, 2008},
+    {"nm600", 622, 2008},  {"nm608", 1313, 2008}, {"nm609", 1627, 2008}, {"nm616", 1616, 2008},
+};
+
+TEST(TreesRun, TheTwentyFourChronologiesConcatenatedGiveTheirFullCommonPeriod) {
+  Sandbox box;
+  std::string all;
+  for (const Chronology& c : kChronologies) all += shared_file(std::string("real/crn/") + c.file + ".crn");
+  box.put("all.crn", all);
+
+  // Indices, no coordinates, the full common period accepted.
+  const RunResult r = box.run(std::string(kStart) + "all.crn\n2\n\n\n");
+  EXPECT_NE(r.console.find("\n Number of tree-ring series read:    24\n"
+                           " Full common period:      1652-2004   353 years\n"
+                           "\n Is this common period okay? y/n            ==> "
+                           " Selected common period:  1652-2004   353 years\n"
+                           "\n Tree-ring series retained for modeling:\n"),
+            std::string::npos)
+      << r.console;
+
+  std::string read_lines;
+  std::string kept_lines;
+  for (std::size_t k = 1; k <= kChronologies.size(); ++k) {
+    const Chronology& c = kChronologies[k - 1];
+    const int n = static_cast<int>(k);
+    read_lines += std::string(9, ' ') + right_justified(n, 3) + "  xxxstd  " + right_justified(c.first, 6) +
+                  right_justified(c.last, 6) + right_justified(c.last - c.first + 1, 6) + " Years  " +
+                  std::string(71, ' ') + "\n";
+    kept_lines += std::string(9, ' ') + right_justified(n, 5) + right_justified(n, 5) + "  1652  2004   " +
+                  padded("xxxstd", 80) + "\n";
+  }
+  const std::string listing = box.read("lunvoOSX_out.txt");
+  EXPECT_NE(listing.find(read_lines + "\n         Tree-ring series retained for modeling:\n\n" + kept_lines +
+                         "\n"
+                         "         Tree-ring data type:               ring indices\n"
+                         "         Data format:                       tucson trl\n"
+                         "         Common first year:                 1652\n"
+                         "         Common last year:                  2004\n"
+                         "         Number of years:                    353\n"
+                         "         Number of series:                    24\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(box.read("lunvoOSX_log.txt").find(" Tree-ring index option:             2\n"
+                                             " No tree-ring coordinates data:      0\n"
+                                             " Tree-ring coordinates format:    None\n"
+                                             " Common period okay:                 y\n"),
+            std::string::npos);
+  EXPECT_FALSE(box.exists("lunvoOSX_tree_coords.txt"));
+}
+
+TEST(TreesRun, CrOnlyLineEndsWithFourChronologiesAndANewPeriodThatReplays) {
+  Sandbox box;
+  box.put_shared("real/crn/format-examples/Tucson4.crn", "tucson4.crn");
+  // "B" at the new last year goes back to the new first year.
+  const RunResult r = box.run(std::string(kStart) + "tucson4.crn\n2\n\nn\n1800\nb\n1900\n1980\n");
+  EXPECT_NE(r.console.find("\n Number of tree-ring series read:     4\n"
+                           " Full common period:      1846-1980   135 years\n"),
+            std::string::npos)
+      << r.console;
+  const std::string kept =
+      "\n Tree-ring series retained for modeling:\n"
+      "    1    1  1900  1980   ITAL00   616    1 Abetone WIDTH_RING ABAL -" +
+      std::string(37, ' ') + "\n";
+  EXPECT_NE(r.console.find(" Selected common period:  1900-1980    81 years\n" + kept), std::string::npos);
+  EXPECT_NE(r.console.find("    4    4  1900  1980   ITAL00   616    1 Abetone"), std::string::npos);
+  const std::string log = box.read("lunvoOSX_log.txt");
+  EXPECT_NE(log.find(" Common period okay:                 n\n"
+                     " new first year:                  1900\n"
+                     " New last year:                   1980\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("1800"), std::string::npos);
+
+  // The log replays to the same listing.
+  const std::string listing = box.read("lunvoOSX_out.txt");
+  const std::size_t from = listing.find("           1  ITAL00");
+  ASSERT_NE(from, std::string::npos) << listing;
+  const std::size_t to = listing.find("Number of series:", from);
+  box.put("old.txt", log);
+  const RunResult again = box.run("\ny\nold.txt\n");
+  EXPECT_NE(again.console.find(" Selected common period:  1900-1980    81 years\n" + kept), std::string::npos)
+      << again.console;
+  const std::string replayed = box.read("lunvoOSX_out.txt");
+  EXPECT_NE(replayed.find(listing.substr(from, to - from)), std::string::npos) << replayed;
+}
+
+TEST(TreesRun, ItrdbHeadersGiveTheTreeCoordinatesFile) {
+  Sandbox box;
+  // CRLF files; the last one has no end value and is dropped at the end of the file.
+  box.put("itrdb.crn", shared_file("real/crn/format-examples/Tucson1.crn") +
+                           shared_file("real/crn/format-examples/Tucson2.crn") +
+                           shared_file("real/crn/format-examples/Tucson3.crn"));
+  const RunResult r = box.run(std::string(kStart) + "itrdb.crn\n2\n2\n\n");
+  EXPECT_NE(r.console.find("\n Number of tree-ring series read:     2\n"
+                           " Full common period:      1814-1988   175 years\n"),
+            std::string::npos)
+      << r.console;
+  const std::string coords = box.read("lunvoOSX_tree_coords.txt");
+  const std::vector<std::string> lines = lines_of(coords);
+  ASSERT_EQ(lines.size(), 3u) << coords;
+  EXPECT_EQ(lines[0], "     Lon     Lat    Series headers");
+  // Header 2 holds "3640 02955" (east, blank sign) and "+3101-08715".
+  EXPECT_EQ(lines[1].substr(0, 37), "    29.92   36.67   107000   107089 2");
+  EXPECT_EQ(lines[2].substr(0, 37), "   -87.25   31.02   REAMSS   REA    2");
+}
+
+}  // namespace
+}  // namespace lunvo::testing
