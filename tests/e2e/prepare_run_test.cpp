@@ -166,3 +166,37 @@ TEST(Periods, ReplayedCalibrationYearsOutOfOrderStopTheRun) {
 
 }  // namespace
 }  // namespace lunvo::testing
+
+namespace lunvo::testing {
+namespace {
+
+// The 24 real chronologies as predictors and three of them as predictands, both prewhitened:
+// the log of the run replays it to the same listing.
+TEST(Preparation, RealChronologiesPrewhitenedReplayToTheSameListing) {
+  Sandbox box;
+  std::string predictors;
+  for (const char* site : {"az568", "az571", "az573", "az574", "az579", "az580", "az581", "az583",
+                           "az586", "az589", "az590", "az591", "az593", "nm580", "nm583", "nm584",
+                           "nm586", "nm587", "nm590", "nm592", "nm600", "nm608", "nm609", "nm616"}) {
+    predictors += shared_file(std::string("real/crn/") + site + ".crn");
+  }
+  box.put("x.crn", predictors);
+  box.put("y.crn", shared_file("real/crn/az589.crn") + shared_file("real/crn/nm580.crn") +
+                       shared_file("real/crn/nm584.crn"));
+  const RunResult r = box.run(kStart + kPredictors + "y\n1700\n2000\n\n" + kPredictands + "y\n1850\n2000\n\n1900\n2004\n");
+  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_NE(r.console.find("\n Predictors-Predictand common period: 1809 - 2004    196 years\n"), std::string::npos)
+      << r.console;
+  const std::string listing = box.read("lunvoOSX_out.txt");
+  // One AR table row per predictor, then per predictand.
+  EXPECT_NE(listing.find("Autoregressive modeling of predictands:"), std::string::npos);
+  EXPECT_NE(listing.find("              Total years:                   105\n"), std::string::npos);
+
+  box.put("old.txt", box.read("lunvoOSX_log.txt"));
+  const RunResult again = box.run("\ny\nold.txt\n");
+  EXPECT_EQ(again.status, 1) << again.console;
+  EXPECT_EQ(listing_after_title(box), listing.substr(listing.find("Title:")));
+}
+
+}  // namespace
+}  // namespace lunvo::testing
