@@ -200,3 +200,23 @@ TEST(Preparation, RealChronologiesPrewhitenedReplayToTheSameListing) {
 
 }  // namespace
 }  // namespace lunvo::testing
+
+namespace lunvo::testing {
+namespace {
+
+TEST(Periods, AVariableWithoutCalibrationVarianceIsNamedInTheListing) {
+  Sandbox box;
+  box.put("x.crn", index_series("PREA01", 1900, index_values(1, 81)) +
+                       index_series("FLAT01", 1900, std::vector<int>(81, 1000)));
+  box.put("y.crn", index_series("PRDA01", 1901, index_values(4, 70)));
+  const RunResult r = box.run(kStart + kPredictors + "\n\n" + kPredictands + "\n\n1901\n1970\n");
+  EXPECT_EQ(r.status, 1) << r.console;
+  const std::string listing = box.read("lunvoOSX_out.txt");
+  EXPECT_NE(listing.find("\n         *** No variance over the calibration period: predictor     2  FLAT01"),
+            std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("predictor     1  PREA01"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lunvo::testing
