@@ -173,6 +173,7 @@ namespace {
 // The 24 real chronologies as predictors and three of them as predictands, both prewhitened:
 // the log of the run replays it to the same listing.
 TEST(Preparation, RealChronologiesPrewhitenedReplayToTheSameListing) {
+  LUNVO_REQUIRE_SHARED_DATA();
   Sandbox box;
   std::string predictors;
   for (const char* site : {"az568", "az571", "az573", "az574", "az579", "az580", "az581", "az583",

@@ -35,6 +35,7 @@ const std::vector<Chronology> kChronologies{
 };
 
 TEST(TreesRun, TheTwentyFourChronologiesConcatenatedGiveTheirFullCommonPeriod) {
+  LUNVO_REQUIRE_SHARED_DATA();
   Sandbox box;
   std::string all;
   for (const Chronology& c : kChronologies) all += shared_file(std::string("real/crn/") + c.file + ".crn");
@@ -81,6 +82,7 @@ TEST(TreesRun, TheTwentyFourChronologiesConcatenatedGiveTheirFullCommonPeriod) {
 }
 
 TEST(TreesRun, CrOnlyLineEndsWithFourChronologiesAndANewPeriodThatReplays) {
+  LUNVO_REQUIRE_SHARED_DATA();
   Sandbox box;
   box.put_shared("real/crn/format-examples/Tucson4.crn", "tucson4.crn");
   // "B" at the new last year goes back to the new first year.
@@ -117,6 +119,7 @@ TEST(TreesRun, CrOnlyLineEndsWithFourChronologiesAndANewPeriodThatReplays) {
 }
 
 TEST(TreesRun, ItrdbHeadersGiveTheTreeCoordinatesFile) {
+  LUNVO_REQUIRE_SHARED_DATA();
   Sandbox box;
   // CRLF files; the last one has no end value and is dropped at the end of the file.
   box.put("itrdb.crn", shared_file("real/crn/format-examples/Tucson1.crn") +

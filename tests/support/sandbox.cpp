@@ -86,6 +86,8 @@ std::vector<std::string> lines_of(std::string_view text) {
   return lines;
 }
 
+bool shared_data_available() { return fs::is_directory(fs::path(LUNVO_SHARED_DATA) / "real"); }
+
 std::string shared_file(std::string_view shared_path) {
   return slurp(fs::path(LUNVO_SHARED_DATA) / shared_path);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/support.h"
 
 namespace lunvo::testing {
@@ -32,5 +34,16 @@ class Sandbox : public TempDir {
 std::vector<std::string> lines_of(std::string_view text);
 // Reads a file of the shared test data.
 std::string shared_file(std::string_view shared_path);
+// The shared test data lie beside the checkout; without them the tests that read them skip.
+bool shared_data_available();
+
+}  // namespace lunvo::testing
+
+#define LUNVO_REQUIRE_SHARED_DATA()                          \
+  if (!::lunvo::testing::shared_data_available()) {          \
+    GTEST_SKIP() << "no shared test data at " LUNVO_SHARED_DATA; \
+  }
+
+namespace lunvo::testing {
 
 }  // namespace lunvo::testing
