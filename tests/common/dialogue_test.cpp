@@ -4,42 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <optional>
 
-#include "support/support.h"
+#include "support/scripted_io.h"
 
 namespace lunvo {
 namespace {
 
-using testing::TempDir;
-
-// An interactive dialogue over a scripted console, logging into a temporary folder.
-struct Console {
-  explicit Console(std::string answers) : in(std::move(answers)), io(in, out) {
-    EXPECT_TRUE(io.log.open(dir.path("log.txt")));
-  }
-  std::string log() {
-    io.log.flush();
-    return dir.read("log.txt");
-  }
-  TempDir dir;
-  std::istringstream in;
-  std::ostringstream out;
-  Io io;
-};
-
-// A replay of the given old log file.
-struct Replay {
-  explicit Replay(std::string_view old_log) : in(""), io(in, out) {
-    dir.put("old.txt", old_log);
-    EXPECT_TRUE(io.old_log.open(dir.path("old.txt")));
-    io.set_replay(true);
-  }
-  TempDir dir;
-  std::istringstream in;
-  std::ostringstream out;
-  Io io;
-};
+using testing::Opened;
+using testing::ScriptedIo;
+using testing::stop_of;
 
 const Step<int> kYear{
     .prompt = {"(t5,'New first year',t45,'==> ',$)", 4, kStop | kBack},
@@ -51,63 +25,57 @@ const Step<int> kYear{
 };
 
 TEST(AnswerBuffer, TakesTheFirstCharactersOfTheLineBlankPadded) {
-  Console c("yes please\n\n x\n");
+  ScriptedIo c("yes please\n\n x\n", Opened::kLogOnly);
   std::string buffer;
   for (const char* expected : {"y", " ", " "}) {
     read_answer(c.io, {"(1x,'Q',$)", 1, kNoSpecial}, buffer);
     EXPECT_EQ(buffer, expected);
   }
-  Console d("Ridge\n");
+  ScriptedIo d("Ridge\n", Opened::kLogOnly);
   read_answer(d.io, {"(1x,'Q',$)", 8, kNoSpecial}, buffer);
   EXPECT_EQ(buffer, "Ridge   ");
 }
 
 TEST(AnswerBuffer, SpecialAnswersOnlyWhereTheQuestionAllowsThem) {
   std::string buffer;
-  Console c("b\nh\nB\n");
+  ScriptedIo c("b\nh\nB\n", Opened::kLogOnly);
   EXPECT_EQ(read_answer(c.io, {"(1x,'Q',$)", 1, kBack}, buffer), Reply::kBack);
   EXPECT_EQ(read_answer(c.io, {"(1x,'Q',$)", 1, kHelp}, buffer), Reply::kHelp);
   EXPECT_EQ(read_answer(c.io, {"(1x,'Q',$)", 1, kStop}, buffer), Reply::kAnswer);
   EXPECT_EQ(buffer, "B");
 
-  Console stop("/\n");
-  try {
-    read_answer(stop.io, {"(1x,'Q',$)", 1, kStop}, buffer);
-    FAIL() << "no stop";
-  } catch (const RunEnd& e) {
-    EXPECT_EQ(e.status, kStatusDone);
-    EXPECT_EQ(e.message, "");
-  }
-  Console name("/data\n");
+  ScriptedIo stop("/\n", Opened::kLogOnly);
+  const std::optional<RunEnd> end = stop_of([&] { read_answer(stop.io, {"(1x,'Q',$)", 1, kStop}, buffer); });
+  ASSERT_TRUE(end) << "no stop";
+  EXPECT_EQ(end->status, kStatusDone);
+  EXPECT_EQ(end->message, "");
+  ScriptedIo name("/data\n", Opened::kLogOnly);
   read_answer(name.io, {"(1x,'Q',$)", 5, kNoSpecial}, buffer);
   EXPECT_EQ(buffer, "/data");
 }
 
 TEST(Step, ReasksSilentlyUntilTheAnswerConvertsAndPassesThenLogsOnce) {
   // "19a5" does not convert, 0 fails the check, "19 5" is 195 (blanks are ignored).
-  Console d("19a5\n0\n19 5\n");
+  ScriptedIo d("19a5\n0\n19 5\n", Opened::kLogOnly);
   int year = -1;
   EXPECT_EQ(ask(d.io, kYear, year), Reply::kAnswer);
   EXPECT_EQ(year, 195);
   EXPECT_EQ(d.log(), " new first year:                   195\n");
   const std::string prompt = "    New first year                          ==> ";
-  EXPECT_EQ(d.out.str(), prompt + prompt + prompt);
+  EXPECT_EQ(d.console(), prompt + prompt + prompt);
 }
 
 TEST(Step, EndOfConsoleInputStopsInsteadOfAskingForever) {
-  Console c("abc\n");
+  ScriptedIo c("abc\n", Opened::kLogOnly);
   int year = 0;
-  try {
-    ask(c.io, kYear, year);
-    FAIL() << "no stop";
-  } catch (const RunEnd& e) {
-    EXPECT_EQ(e.status, kStatusFailed);
-    EXPECT_NE(e.message.find("End of console input"), std::string::npos);
-  }
+  const std::optional<RunEnd> end = stop_of([&] { ask(c.io, kYear, year); });
+  ASSERT_TRUE(end) << "no stop";
+  EXPECT_EQ(end->status, kStatusFailed);
+  EXPECT_NE(end->message.find("End of console input"), std::string::npos);
 }
 
 TEST(LogGroup, LinesReachTheLogOnlyWhenTheGroupIsCommitted) {
-  Console c("1950\nb\n1960\n1990\n");
+  ScriptedIo c("1950\nb\n1960\n1990\n", Opened::kLogOnly);
   LogGroup group(c.io);
   int first = 0;
   for (;;) {
@@ -123,27 +91,26 @@ TEST(LogGroup, LinesReachTheLogOnlyWhenTheGroupIsCommitted) {
 }
 
 TEST(Replay, ReadsTheAnswerFieldWhateverTheCaption) {
-  Replay r(" anything at all here:            1950\n");
+  ScriptedIo r("", Opened::kNothing);
+  r.replay(" anything at all here:            1950\n");
   int year = 0;
   EXPECT_EQ(ask(r.io, kYear, year), Reply::kAnswer);
   EXPECT_EQ(year, 1950);
-  EXPECT_EQ(r.out.str(), "");  // no prompt in a replay
+  EXPECT_EQ(r.console(), "");  // no prompt in a replay
 }
 
 TEST(Replay, ALineThatDoesNotConvertOrTheEndOfTheOldLogIsAnInputError) {
   for (const char* old_log : {" new first year:                  19a5\n", ""}) {
     SCOPED_TRACE(old_log);
-    Replay r(old_log);
+    ScriptedIo r("", Opened::kNothing);
+    r.replay(old_log);
     int year = 0;
-    try {
-      ask(r.io, kYear, year);
-      FAIL() << "no stop";
-    } catch (const RunEnd& e) {
-      EXPECT_EQ(e.status, kStatusInputError);
-      EXPECT_NE(e.message.find(*old_log ? "Illegal character in numeric input" : "Attempt to read past end of file"),
-                std::string::npos);
-      EXPECT_NE(e.message.find("old.txt"), std::string::npos);
-    }
+    const std::optional<RunEnd> end = stop_of([&] { ask(r.io, kYear, year); });
+    ASSERT_TRUE(end) << "no stop";
+    EXPECT_EQ(end->status, kStatusInputError);
+    EXPECT_NE(end->message.find(*old_log ? "Illegal character in numeric input" : "Attempt to read past end of file"),
+              std::string::npos);
+    EXPECT_NE(end->message.find("old.txt"), std::string::npos);
   }
 }
 

@@ -3,21 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/run_end.h"
 #include "common/text.h"
-#include "support/support.h"
+#include "support/scripted_io.h"
 
 namespace lunvo {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::InFolder;
+using testing::ScriptedIo;
+using testing::stop_of;
+using testing::TempDir;
 using Dialog = char (*)(Io&, std::vector<Coord>&, std::string&, CoordState&);
 
 // `text` padded so that what follows it starts in column `col`.
@@ -30,64 +31,36 @@ const Coord kUntouched{999.0f, -999.0f};
 // file of an earlier run into the old log file.
 class CoordsDialog : public ::testing::Test {
  protected:
-  CoordsDialog() : cwd_(fs::current_path()) {
-    fs::current_path(tmp_.dir());
-    io_.listing.open("out.txt");
-    io_.log.open("log.txt");
-  }
-  ~CoordsDialog() override {
-    io_.close_all();
-    fs::current_path(cwd_);
-  }
-
   // Runs the dialog with the console answers; returns the code, or nothing when the run ended.
   std::optional<char> run(Dialog dialog, std::string_view answers) {
-    in_.str(std::string(answers));
-    in_.clear();
-    out_.str("");
-    try {
-      return dialog(io_, coords_, file_name_, state_);
-    } catch (const RunEnd& end) {
-      ended_ = end;
-      return std::nullopt;
-    }
+    scripted_.restart_console(std::string(answers));
+    std::optional<char> code;
+    if (std::optional<RunEnd> end = stop_of([&] { code = dialog(io_, coords_, file_name_, state_); })) ended_ = end;
+    return code;
   }
 
-  // Closes this run's log file and makes it (or the given text) the old log file of a replay.
+  // Closes this run's log file and makes it (or the given text) the old log file of a replay,
+  // whose listing starts afresh.
   void replay(std::optional<std::string> old_log = std::nullopt) {
-    io_.log.close();
-    tmp_.put("old.txt", old_log ? *old_log : tmp_.read("log.txt"));
-    io_.listing.open("replay_out.txt");
-    ASSERT_TRUE(io_.old_log.open("old.txt"));
-    io_.set_replay(true);
+    const std::string text = old_log ? *old_log : scripted_.log();
+    io_.listing.open("out.txt");
+    scripted_.replay(text);
     coords_.assign(coords_.size(), kUntouched);
   }
 
-  std::vector<std::string> log_lines() {
-    io_.log.flush();
-    return lines(tmp_.read("log.txt"));
-  }
-  std::vector<std::string> listing_lines() {
-    io_.listing.flush();
-    return lines(tmp_.read(io_.replay() ? "replay_out.txt" : "out.txt"));
-  }
-  static std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
-  }
+  std::string console() const { return scripted_.console(); }
+  std::vector<std::string> log_lines() { return scripted_.log_lines(); }
+  std::vector<std::string> listing_lines() { return scripted_.listing_lines(); }
   static int count_of(const std::string& text, std::string_view part) {
     int n = 0;
     for (std::size_t k = text.find(part); k != std::string::npos; k = text.find(part, k + 1)) ++n;
     return n;
   }
 
-  testing::TempDir tmp_;
-  fs::path cwd_;
-  std::istringstream in_;
-  std::ostringstream out_;
-  Io io_{in_, out_};
+  ScriptedIo scripted_;
+  Io& io_ = scripted_.io;
+  const TempDir& tmp_ = scripted_.dir();
+  InFolder folder_{tmp_.dir()};
   std::vector<Coord> coords_ = std::vector<Coord>(5, kUntouched);
   std::string file_name_ = std::string(FILE_NAME_LENGTH, ' ');
   CoordState state_;
@@ -137,7 +110,7 @@ TEST_F(CoordsDialog, BlankAnswerIsChoiceZeroLoggedAndReplayedWithoutTouchingTheT
 
     replay();
     ASSERT_EQ(run(v.dialog, ""), '0');
-    EXPECT_EQ(out_.str(), "\n No " + w + " coordinates read in: 0\n");
+    EXPECT_EQ(console(), "\n No " + w + " coordinates read in: 0\n");
     expect_pairs(coords_, {});
     EXPECT_EQ(listing_lines().size(), listing.size());
     io_.old_log.close();
@@ -146,10 +119,10 @@ TEST_F(CoordsDialog, BlankAnswerIsChoiceZeroLoggedAndReplayedWithoutTouchingTheT
 
 TEST_F(CoordsDialog, AnswersOutsideTheMenuBringTheWholeMenuBack) {
   ASSERT_EQ(run(trcoords, "x\nB\nH\n-\n4\n2\n"), '2');
-  EXPECT_EQ(count_of(out_.str(), "Longitude/Latitude data to read?"), 6);
+  EXPECT_EQ(count_of(console(), "Longitude/Latitude data to read?"), 6);
   EXPECT_EQ(log_lines().size(), 2u);
   // The menu as it stands on the console, the marker at column 45 of the last entry.
-  EXPECT_EQ(out_.str().substr(0, out_.str().find("==> ") + 4),
+  EXPECT_EQ(console().substr(0, console().find("==> ") + 4),
             "\n Longitude/Latitude data to read?\n"
             "    None - <ret> or enter    (0)\n"
             "    Varn tree-ring headers   (1)\n"
@@ -162,7 +135,7 @@ TEST_F(CoordsDialog, AnswersOutsideTheMenuBringTheWholeMenuBack) {
     ASSERT_EQ(run(seriescoords, std::string(digit) + "\n0\n"), '0');
     ASSERT_EQ(run(casecoords, std::string(digit) + "\n0\n"), '0');
   }
-  EXPECT_EQ(count_of(out_.str(), "Longitude/Latitude data to read?"), 2);
+  EXPECT_EQ(count_of(console(), "Longitude/Latitude data to read?"), 2);
 }
 
 TEST_F(CoordsDialog, StopAnswerEndsTheRunWithoutALogLine) {
@@ -204,8 +177,8 @@ TEST_F(CoordsDialog, HeaderChoiceIsLoggedInColumn38AndReplayedWithoutAFile) {
     EXPECT_EQ(log[0].substr(34, 3), "   ");
 
     replay();
-    ASSERT_EQ(run(c.dialog, ""), c.digit) << out_.str();
-    EXPECT_EQ(out_.str(), "\n " + c.replay_console + "\n");
+    ASSERT_EQ(run(c.dialog, ""), c.digit) << console();
+    EXPECT_EQ(console(), "\n " + c.replay_console + "\n");
     const std::vector<std::string> listing = listing_lines();
     ASSERT_FALSE(listing.empty());
     EXPECT_EQ(listing[0].empty() ? listing[1] : listing[0], c.replay_listing_first);
@@ -217,11 +190,11 @@ TEST_F(CoordsDialog, FreeFormFileIsLoggedAndReplayedThroughTheStarredFormat) {
   tmp_.put("coords.txt", "Longitude Latitude\n-110.5, 35.25\n-111.0\n36.5\n\n-112.75 37\n");
   // A name that does not open brings the name question back.
   ASSERT_EQ(run(trcoords, "3\nmissing.txt\ncoords.txt\n\n"), '3');
-  EXPECT_EQ(count_of(out_.str(), "Tree-ring coordinates file name"), 2);
+  EXPECT_EQ(count_of(console(), "Tree-ring coordinates file name"), 2);
   const std::vector<Coord> pairs{{-110.5f, 35.25f}, {-111.0f, 36.5f}, {-112.75f, 37.0f}};
   expect_pairs(coords_, pairs);
-  EXPECT_NE(out_.str().find("\n Tree-ring coordinates file successfully opened: coords.txt\n"), std::string::npos);
-  EXPECT_NE(out_.str().find("\n Tree-ring coordinates read in:     3\n"), std::string::npos);
+  EXPECT_NE(console().find("\n Tree-ring coordinates file successfully opened: coords.txt\n"), std::string::npos);
+  EXPECT_NE(console().find("\n Tree-ring coordinates read in:     3\n"), std::string::npos);
   EXPECT_EQ(log_lines(), (std::vector<std::string>{at(" Tree-ring coords file:", 35) + padded("coords.txt", 40),
                                                     at(" Tree-ring coords read format:", 35) + "* Free Format Read"}));
   EXPECT_EQ(listing_lines(),
@@ -230,9 +203,9 @@ TEST_F(CoordsDialog, FreeFormFileIsLoggedAndReplayedThroughTheStarredFormat) {
                                       ""}));
 
   replay();
-  ASSERT_EQ(run(trcoords, ""), '3') << out_.str();
+  ASSERT_EQ(run(trcoords, ""), '3') << console();
   expect_pairs(coords_, pairs);
-  EXPECT_EQ(out_.str(),
+  EXPECT_EQ(console(),
             "\n Tree-ring coordinates read from file: coords.txt\n"
             " Tree-ring coordinates format: " + padded("* Free Format Read", 40) + "\n"
             "\n Tree-ring coordinates read in:     3\n");
@@ -249,17 +222,17 @@ TEST_F(CoordsDialog, TypedFormatIsLoggedWholeAndReplayedAsItself) {
   // The heading is passed over; the blank record stores the pair 0, 0.
   const std::vector<Coord> pairs{{-110.5f, 35.25f}, {0.0f, 0.0f}, {-111.0f, 36.5f}};
   expect_pairs(coords_, pairs);
-  EXPECT_NE(out_.str().find("\n Climate coordinates read in:       3\n"), std::string::npos);
+  EXPECT_NE(console().find("\n Climate coordinates read in:       3\n"), std::string::npos);
   const std::vector<std::string> log = log_lines();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1], at(" Climate coords read format:", 35) + padded("(2f8.2)", 40));
   EXPECT_EQ(listing_lines().back(), at("", 10) + "Climate coordinates format: " + padded("(2f8.2)", 40));
 
   replay();
-  ASSERT_EQ(run(climcoords, ""), '4') << out_.str();
+  ASSERT_EQ(run(climcoords, ""), '4') << console();
   expect_pairs(coords_, pairs);
-  EXPECT_NE(out_.str().find("\n Climate coordinates format: (2f8.2)"), std::string::npos);
-  EXPECT_NE(out_.str().find("\n Climate coordinates read in:     3\n"), std::string::npos);
+  EXPECT_NE(console().find("\n Climate coordinates format: (2f8.2)"), std::string::npos);
+  EXPECT_NE(console().find("\n Climate coordinates read in:     3\n"), std::string::npos);
 }
 
 TEST_F(CoordsDialog, ReadFormatAnswersThatMeanFreeForm) {
@@ -303,7 +276,7 @@ TEST_F(CoordsDialog, EveryRecordThatDoesNotReadIsPassedOverAndTheEndOfFileEndsRe
     coords_.assign(coords_.size(), kUntouched);
     ASSERT_EQ(run(casecoords, "1\nc.txt\n" + c.format + "\n"), '1');
     expect_pairs(coords_, c.pairs);
-    EXPECT_NE(out_.str().find("Casewise coordinates read in: "), std::string::npos);
+    EXPECT_NE(console().find("Casewise coordinates read in: "), std::string::npos);
   }
 }
 
@@ -313,15 +286,15 @@ TEST_F(CoordsDialog, FileWithMorePairsThanTheTableStoresUpToItsCapacityAndSaysSo
   ASSERT_EQ(run(trcoords, "3\nc.txt\n\n"), '3');
   expect_pairs(coords_, {{1.0f, 2.0f}, {3.0f, 4.0f}});
   const std::string message = "*** Tree-ring coordinates file holds more than 2 pairs: only the first 2 are stored ***";
-  EXPECT_EQ(count_of(out_.str(), message), 1);
-  EXPECT_NE(out_.str().find("\n " + message + "\n\n Tree-ring coordinates read in:     2\n"), std::string::npos);
+  EXPECT_EQ(count_of(console(), message), 1);
+  EXPECT_NE(console().find("\n " + message + "\n\n Tree-ring coordinates read in:     2\n"), std::string::npos);
   const std::vector<std::string> listing = listing_lines();
   EXPECT_EQ(std::count(listing.begin(), listing.end(), at("", 10) + message), 1);
 
   // Exactly as many pairs as rows: no message.
   tmp_.put("c.txt", "1 2\n3 4\n");
   ASSERT_EQ(run(trcoords, "3\nc.txt\n\n"), '3');
-  EXPECT_EQ(out_.str().find("***"), std::string::npos);
+  EXPECT_EQ(console().find("***"), std::string::npos);
 }
 
 TEST_F(CoordsDialog, ReplayOfAFileThatIsGoneEndsTheRunWithItsErrorLine) {
@@ -330,7 +303,7 @@ TEST_F(CoordsDialog, ReplayOfAFileThatIsGoneEndsTheRunWithItsErrorLine) {
   ASSERT_TRUE(ended_);
   EXPECT_EQ(ended_->status, kStatusFailed);
   EXPECT_TRUE(ended_->message.empty());
-  EXPECT_EQ(out_.str(), "\n *** Error opening series lat-lon file: gone.txt\n");
+  EXPECT_EQ(console(), "\n *** Error opening series lat-lon file: gone.txt\n");
 }
 
 TEST_F(CoordsDialog, OldLogEndingInsideTheDialogEndsTheReplayWithTheInputErrorReport) {

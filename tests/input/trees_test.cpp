@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,14 +13,17 @@
 #include "common/text.h"
 #include "input/readers.h"
 #include "input/trrw.h"
-#include "support/support.h"
+#include "support/scripted_io.h"
 #include "support/tree_files.h"
 
 namespace lunvo {
 namespace {
 
+using testing::InFolder;
+using testing::Opened;
 using testing::right_justified;
-using testing::TempDir;
+using testing::ScriptedIo;
+using testing::stop_of;
 
 // ---------------------------------------------------------------------------------------------
 // Hand-made records
@@ -84,79 +85,40 @@ std::string name_of(std::string_view id, std::string_view header) {
 // ---------------------------------------------------------------------------------------------
 // A reader run over a scripted console (or an old log file), with its listing and log in a
 // temporary folder that is also the working folder (the tree coordinates file goes there).
-
-class ReaderRun {
+class ReaderRun : public ScriptedIo {
  public:
-  explicit ReaderRun(std::string answers = "") : in_(std::move(answers)), io_(in_, out_) {
-    EXPECT_TRUE(io_.listing.open(dir_.path("out.txt")));
-    EXPECT_TRUE(io_.log.open(dir_.path("log.txt")));
-    std::filesystem::current_path(dir_.dir());
-  }
-  ~ReaderRun() { std::filesystem::current_path(cwd_); }
-
-  void replay(std::string_view old_log) {
-    io_.log.close();
-    dir_.put("old.txt", old_log);
-    EXPECT_TRUE(io_.old_log.open(dir_.path("old.txt")));
-    io_.set_replay(true);
-  }
+  using ScriptedIo::ScriptedIo;
 
   // Runs trees over the file content; a stop is kept in `end`.
   void read(std::string_view content, int type = kRingWidths, char code = '0') {
-    dir_.put("data.txt", content);
-    ASSERT_TRUE(file_.open(dir_.path("data.txt")));
+    dir().put("data.txt", content);
+    ASSERT_TRUE(file_.open(dir().path("data.txt")));
     ds.type = type;
-    try {
-      trees(io_, ds, work_.view(), file_, code);
-    } catch (const RunEnd& e) {
-      end = e;
-    }
+    end = stop_of([&] { trees(io, ds, work_.view(), file_, code); });
   }
 
-  std::string console() const { return out_.str(); }
-  std::string listing() {
-    io_.listing.flush();
-    return dir_.read("out.txt");
-  }
-  std::string log() {
-    io_.log.flush();
-    return dir_.read("log.txt");
-  }
-  std::string file(std::string_view name) const { return dir_.read(name); }
-  Io& io() { return io_; }
+  std::string file(std::string_view name) const { return dir().read(name); }
 
   DataSet ds{200, 20};
   std::optional<RunEnd> end;
 
  private:
-  std::filesystem::path cwd_ = std::filesystem::current_path();
-  TempDir dir_;
-  std::istringstream in_;
-  std::ostringstream out_;
-  Io io_;
+  InFolder folder_{dir().dir()};
   Matrix work_{2500, 4};
   InFile file_;
 };
 
 // One call of trrw in a read mode over a file, with room for `room` values.
-struct TrrwRun {
+struct TrrwRun : ScriptedIo {
   TrrwRun(std::string_view content, TrrwMode mode, char code = '0', std::size_t room = 1000)
-      : in(""), io(in, out), values(room, -1.0f) {
-    dir.put("data.txt", content);
-    EXPECT_TRUE(file.open(dir.path("data.txt")));
+      : ScriptedIo("", Opened::kNothing), values(room, -1.0f) {
+    dir().put("data.txt", content);
+    EXPECT_TRUE(file.open(dir().path("data.txt")));
     s.values = values;
-    try {
-      trrw(io, s, file, mode, code);
-    } catch (const RunEnd& e) {
-      end = e;
-    }
+    end = stop_of([&] { trrw(io, s, file, mode, code); });
   }
   std::vector<float> read_values() const { return {values.begin(), values.begin() + std::max(s.count, 0)}; }
 
-  TempDir dir;
-  std::istringstream in;
-  std::ostringstream out;
-  Io io;
   std::vector<float> values;
   InFile file;
   TreeSeries s;
@@ -251,7 +213,7 @@ TEST(Trrw, ASeriesLongerThanItsRoomStopsTheRunWithoutWritingPastIt) {
   TrrwRun run(mr_series("LONG", 1900, 1960), TrrwMode::MR, '0', 40);
   ASSERT_TRUE(run.end);
   EXPECT_EQ(run.end->status, kStatusFailed);
-  EXPECT_NE(run.out.str().find("    *** Series LONG     holds more than       40 values"), std::string::npos);
+  EXPECT_NE(run.console().find("    *** Series LONG     holds more than       40 values"), std::string::npos);
   EXPECT_EQ(run.values.size(), 40u);
 }
 
@@ -309,7 +271,7 @@ TEST(Datar, AFailedValueReadKeepsTheValuesActuallyRead) {
     TrrwRun run(block_title("BAD") + count_record(8, 1900, c.layout) + c.values, TrrwMode::MR);
     ASSERT_FALSE(run.end);
     EXPECT_EQ(run.s.count, c.count);
-    EXPECT_EQ(run.out.str(), c.message);
+    EXPECT_EQ(run.console(), c.message);
     for (float v : run.read_values()) EXPECT_FALSE(std::isnan(v));
   }
 }
@@ -592,10 +554,7 @@ TEST(TrrwWrite, WrittenSeriesReadBack) {
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    std::istringstream in;
-    std::ostringstream out;
-    Io io(in, out);
+    ScriptedIo scripted("", Opened::kNothing);
     TreeSeries w;
     w.id = "WRITE01 ";
     w.first_year = c.first_year;
@@ -604,30 +563,27 @@ TEST(TrrwWrite, WrittenSeriesReadBack) {
     w.values = values;
     w.samples = c.samples;
     OutFile file;
-    ASSERT_TRUE(file.open(dir.path("w.txt")));
-    trrw(io, w, file, c.write);
+    ASSERT_TRUE(file.open(scripted.dir().path("w.txt")));
+    trrw(scripted.io, w, file, c.write);
     file.close();
 
     std::vector<float> room(100);
     TreeSeries r;
     r.values = room;
     InFile back;
-    ASSERT_TRUE(back.open(dir.path("w.txt")));
-    trrw(io, r, back, c.read, '0');
+    ASSERT_TRUE(back.open(scripted.dir().path("w.txt")));
+    trrw(scripted.io, r, back, c.read, '0');
     EXPECT_EQ(r.id, c.write == TrrwMode::MW ? "WRITE01 " : "WRITE0  ");
     EXPECT_EQ(r.first_year, c.first_year);
-    ASSERT_EQ(r.count, static_cast<int>(c.expected.size())) << dir.read("w.txt");
+    ASSERT_EQ(r.count, static_cast<int>(c.expected.size())) << scripted.dir().read("w.txt");
     for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_FLOAT_EQ(room[i], c.expected[i]) << i;
-    trrw(io, r, back, c.read, '0');
+    trrw(scripted.io, r, back, c.read, '0');
     EXPECT_EQ(r.count, kEndOfFile) << "the file holds one series only";
   }
 }
 
 TEST(TrrwWrite, RecordsOfBothLayouts) {
-  TempDir dir;
-  std::istringstream in;
-  std::ostringstream out;
-  Io io(in, out);
+  ScriptedIo scripted("", Opened::kNothing);
   std::vector<float> values{1.0f, 2.0f, 3.0f, 4.0f, 9.99f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.5f};
   std::vector<float> samples{2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
   TreeSeries s;
@@ -637,18 +593,18 @@ TEST(TrrwWrite, RecordsOfBothLayouts) {
   s.values = values;
   s.samples = samples;
   OutFile file;
-  ASSERT_TRUE(file.open(dir.path("w.txt")));
-  trrw(io, s, file, TrrwMode::MW);
-  trrw(io, s, file, TrrwMode::IW);
+  ASSERT_TRUE(file.open(scripted.dir().path("w.txt")));
+  trrw(scripted.io, s, file, TrrwMode::MW);
+  trrw(scripted.io, s, file, TrrwMode::IW);
   s.count = 0;
-  trrw(io, s, file, TrrwMode::IW);  // nothing for a series without values
+  trrw(scripted.io, s, file, TrrwMode::IW);  // nothing for a series without values
   file.close();
-  EXPECT_EQ(dir.read("w.txt"),
+  EXPECT_EQ(scripted.dir().read("w.txt"),
             "SITE01  1853   100   200   300   400  1000   600   700\n"
             "SITE01  1860   800   900  1000  1100  1250   999\n"
             "SITE0118539990  09990  09990  0 100  2 200  2 300  3 400  3 999  3 600  3 700  3\n"
             "SITE011860 800  3 900  31000  31100  31250  39990  09990  09990  09990  09990  0\n");
-  EXPECT_EQ(out.str(), ">> Sbr TRRW: Series SITE01   max value      12.500 multiplied by  0.100000\n");
+  EXPECT_EQ(scripted.console(), ">> Sbr TRRW: Series SITE01   max value      12.500 multiplied by  0.100000\n");
 }
 
 }  // namespace

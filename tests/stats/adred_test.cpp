@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/float_match.h"
+#include "support/scripted_io.h"
 
 namespace lunvo {
 namespace {
 
-struct Quiet {
-  std::istringstream in;
-  std::ostringstream out;
-  Io io{in, out};
+// An Io that nothing is asked of.
+struct Quiet : testing::ScriptedIo {
+  Quiet() : ScriptedIo("", testing::Opened::kNothing) {}
 };
 
 // A reproducible AR(1) series around 10 with uniform innovations, in 32-bit reals.

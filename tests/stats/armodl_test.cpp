@@ -4,17 +4,21 @@
 
 #include <cmath>
 #include <cstdint>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/run_end.h"
 #include "support/float_match.h"
 #include "common/files.h"
-#include "support/support.h"
+#include "support/scripted_io.h"
 
 namespace lunvo {
 namespace {
+
+using testing::Opened;
+using testing::ScriptedIo;
+using testing::stop_of;
 
 // A reproducible AR(2) series x(t) = phi1 x(t-1) + phi2 x(t-2) + e(t) + 10, e uniform on
 // [-0.5, 0.5), after 100 years of burn-in. All in 32-bit reals.
@@ -144,10 +148,8 @@ TEST(Memcof, DegeneratePeriodsGiveFiniteLowOrders) {
 // Backcasts and prewhitening on hand-worked numbers (all exact in binary).
 
 Io& quiet_io() {
-  static std::istringstream in;
-  static std::ostringstream out;
-  static Io io(in, out);
-  return io;
+  static ScriptedIo quiet("", Opened::kNothing);
+  return quiet.io;
 }
 
 TEST(Bckcst, BackcastsTheNearestYearFirst) {
@@ -269,20 +271,6 @@ TEST(Armodl, DegeneratePeriodsLeaveFiniteColumns) {
 // ---------------------------------------------------------------------------------------------
 // The listing lines and the stops.
 
-struct ListingIo {
-  testing::TempDir dir;
-  std::istringstream in;
-  std::ostringstream out;
-  Io io{in, out};
-  explicit ListingIo(std::string answers = "") : in(std::move(answers)) {
-    io.listing.open(dir.path("listing.txt"));
-  }
-  std::vector<std::string> listing() {
-    io.listing.close();
-    return split_records(dir.read("listing.txt"));
-  }
-};
-
 TEST(ArTable, RowsBreakWhereTheLayoutSays) {
   const std::vector<float> coef = {0.5f, -0.25f, 0.125f, 0.75f, -0.5f, 0.25f, 0.375f, -0.125f,
                                    0.625f, 0.875f};
@@ -302,9 +290,9 @@ TEST(ArTable, RowsBreakWhereTheLayoutSays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("order " + std::to_string(c.order));
-    ListingIo l;
+    ScriptedIo l("", Opened::kListingOnly);
     ar_table_row(l.io, 3, ArFit{c.order, c.order == 0 ? 0.0f : 0.5f, -143.83f}, coef);
-    EXPECT_EQ(l.listing(), c.lines);
+    EXPECT_EQ(l.listing_lines(), c.lines);
   }
 }
 
@@ -313,26 +301,25 @@ TEST(Armodl, ListsEveryFitBeforeTheBackcastRoomRunsOut) {
   // backcast, 200 do not.
   for (int years : {199, 200}) {
     SCOPED_TRACE(std::to_string(years) + " years");
-    ListingIo l("\n");
+    ScriptedIo l("\n", Opened::kListingOnly);
     ArRun r(MAX_PREDICTAND_YEARS, {ar_series(years, 0.6f, 0.0f, 11), ar_series(years, 0.0f, 0.0f, 77)},
             1801);
     const std::string heading =
         "         Series   Order   RSQ     AIC    Autoregressive Coeffs: Order AR(1)-AR(ip)";
     if (years == 199) {
       r.run(l.io, {1801, years});
-      EXPECT_EQ(l.out.str(), "");
+      EXPECT_EQ(l.console(), "");
     } else {
-      try {
-        r.run(l.io, {1801, years});
-        ADD_FAILURE() << "no stop";
-      } catch (const RunEnd& e) {
-        EXPECT_EQ(e.status, kStatusFailed);
-        EXPECT_EQ(e.message, "");
+      const std::optional<RunEnd> end = stop_of([&] { r.run(l.io, {1801, years}); });
+      EXPECT_TRUE(end) << "no stop";
+      if (end) {
+        EXPECT_EQ(end->status, kStatusFailed);
+        EXPECT_EQ(end->message, "");
       }
-      EXPECT_EQ(l.out.str(), "\n *** no room in array for backcasts ***\n");
-      EXPECT_EQ(l.in.peek(), std::char_traits<char>::eof());  // the pause took its line
+      EXPECT_EQ(l.console(), "\n *** no room in array for backcasts ***\n");
+      EXPECT_EQ(l.input().peek(), std::char_traits<char>::eof());  // the pause took its line
     }
-    const std::vector<std::string> lines = l.listing();
+    const std::vector<std::string> lines = l.listing_lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], heading);
     EXPECT_EQ(lines[1].substr(0, 21), "            1       1");
@@ -356,17 +343,16 @@ TEST(Armodl, StopsOnAnEstimationPeriodOutsideTheData) {
   const std::vector<float> x = ar_series(20, 0.6f, 0.0f, 11);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.years);
-    ListingIo l;
+    ScriptedIo l("", Opened::kListingOnly);
     ArRun r(MAX_PREDICTAND_YEARS, {x}, 1900);
-    try {
-      r.run(l.io, {c.first, c.length});
-      ADD_FAILURE() << "no stop";
-    } catch (const RunEnd& e) {
-      EXPECT_EQ(e.status, kStatusFailed);
+    const std::optional<RunEnd> end = stop_of([&] { r.run(l.io, {c.first, c.length}); });
+    EXPECT_TRUE(end) << "no stop";
+    if (end) {
+      EXPECT_EQ(end->status, kStatusFailed);
     }
     const std::string text = "*** AR estimation period " + c.years + " is not within the data years 1900 - 1919";
-    EXPECT_EQ(l.out.str(), "\n " + text + "\n");
-    EXPECT_EQ(l.listing(), (std::vector<std::string>{"", "         " + text}));
+    EXPECT_EQ(l.console(), "\n " + text + "\n");
+    EXPECT_EQ(l.listing_lines(), (std::vector<std::string>{"", "         " + text}));
     EXPECT_EQ(r.column(1), x);
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/layout.h"
 #include "support/float_match.h"
 #include "support/support.h"
@@ -144,12 +145,8 @@ TEST_F(CrossTest, BlockLargerThanItsStorageIsRefused) {
 class CrossPrintTest : public CrossTest {
  protected:
   std::string printed(int n, int nv, int print) {
-    listing_.open(dir_.path("out.txt"));
-    run(n, nv, kCrossKeep, print);
-    listing_.close();
-    return dir_.read("out.txt");
+    return testing::written([&](OutFile& listing) { cross(x_.view(), n, nv, results(), kCrossKeep, print, listing); });
   }
-  testing::TempDir dir_;
 };
 
 TEST_F(CrossPrintTest, MeansAndDeviationsTable) {
@@ -173,13 +170,8 @@ TEST_F(CrossPrintTest, CorrelationMatrixInBlocksOfTenColumns) {
     x(2, j) = 2.0f;
     x(3, j) = j % 2 == 0 ? 3.0f : 6.0f;
   }
-  listing_.open(dir_.path("out.txt"));
-  cross(x.view(), 3, 23, {means, sds, r.view()}, kCrossKeep, 2, listing_);
-  listing_.close();
-  const std::string text = dir_.read("out.txt");
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(text.substr(at, end - at));
+  const std::vector<std::string> lines = split_records(testing::written(
+      [&](OutFile& listing) { cross(x.view(), 3, 23, {means, sds, r.view()}, kCrossKeep, 2, listing); }));
   // Heading, then per block: blank, column numbers, blank, 23 rows; the last block's three
   // numbers use up the items before the layout's closing slash, so no blank follows them.
   ASSERT_EQ(lines.size(), 2u + 26u + 26u + 25u);

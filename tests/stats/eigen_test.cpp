@@ -161,13 +161,9 @@ TEST_F(HtdqlTest, NonConvergenceWritesTheFailureRecordAndZeroesN) {
   // becomes negligible, and the 31st iteration ends the decomposition.
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Decomposition dec(Rows{{1, nan, 0}, {nan, 1, 0}, {0, 0, 2}});
-  testing::TempDir dir;
-  OutFile listing;
-  listing.open(dir.path("out.txt"));
-  dec.run(listing);
-  listing.close();
+  const std::string listing = testing::written([&](OutFile& out) { dec.run(out); });
   EXPECT_EQ(dec.n, 0);
-  EXPECT_EQ(dir.read("out.txt"), "0>>SBR HTDQL: EIGENVECTOR COMPUTATION TERMINATED AFTER 30 ITERATIONS\n");
+  EXPECT_EQ(listing, "0>>SBR HTDQL: EIGENVECTOR COMPUTATION TERMINATED AFTER 30 ITERATIONS\n");
 }
 
 TEST_F(HtdqlTest, VectorsShorterThanTheOrderAreRefused) {

@@ -5,18 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/run_end.h"
 #include "common/text.h"
-#include "support/support.h"
+#include "support/scripted_io.h"
 
 namespace lunvo {
 namespace {
 
-using testing::TempDir;
+using testing::ScriptedIo;
+using testing::stop_of;
 
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
@@ -50,44 +50,10 @@ struct Lab {
   std::vector<std::string> masks;
 };
 
-// The streams of one call: a scripted console, and either a log file (interactive) or an old
-// log file (replay); the listing is written in both.
-struct Replay {};
-struct Session {
-  // Interactive session over the typed answers.
-  explicit Session(std::string answers) : in(std::move(answers)), io(in, out) {
-    EXPECT_TRUE(io.listing.open(dir.path("out.txt")));
-    EXPECT_TRUE(io.log.open(dir.path("log.txt")));
-  }
-  // Replay of the old log file.
-  Session(Replay, std::string_view old_log) : in(""), io(in, out) {
-    EXPECT_TRUE(io.listing.open(dir.path("out.txt")));
-    dir.put("old.txt", old_log);
-    EXPECT_TRUE(io.old_log.open(dir.path("old.txt")));
-    io.set_replay(true);
-  }
-  // Runs lagit; returns the stop, if any.
-  std::optional<RunEnd> lag(Lab& lab) {
-    try {
-      lagit(io, lab.source.view(), lab.ds, lab.masks);
-    } catch (const RunEnd& e) {
-      return e;
-    }
-    return std::nullopt;
-  }
-  std::string log() {
-    io.log.flush();
-    return dir.read("log.txt");
-  }
-  std::string listing() {
-    io.listing.flush();
-    return dir.read("out.txt");
-  }
-  TempDir dir;
-  std::istringstream in;
-  std::ostringstream out;
-  Io io;
-};
+// Runs lagit on the data set; returns the stop, if any.
+std::optional<RunEnd> lag(ScriptedIo& s, Lab& lab) {
+  return stop_of([&] { lagit(s.io, lab.source.view(), lab.ds, lab.masks); });
+}
 
 // Expected new variable: its series and offset.
 struct Made {
@@ -121,8 +87,9 @@ void expect_made(const Lab& lab, int years, int lags, int leads, const std::vect
 // same data set and masks as the interactive run did.
 void expect_replay_same(const Lab& typed, int vars, int years, const std::string& log) {
   Lab lab(vars, years);
-  Session s(Replay{}, log);
-  ASSERT_FALSE(s.lag(lab).has_value());
+  ScriptedIo s;
+  s.replay(log);
+  ASSERT_FALSE(lag(s, lab).has_value());
   EXPECT_EQ(lab.ds.vars, typed.ds.vars);
   EXPECT_EQ(lab.ds.years, typed.ds.years);
   EXPECT_EQ(lab.ds.first_year, typed.ds.first_year);
@@ -144,13 +111,13 @@ const std::string kListingHeading =
 // from t-5 to t+5 and the variables come series by series in offset order.
 TEST(Lagit, OneMaskPerSeriesSpanningTheWholeWindow) {
   Lab lab(2);
-  Session s("n\n11000100000\n00000100011\n");
-  ASSERT_FALSE(s.lag(lab).has_value());
+  ScriptedIo s("n\n11000100000\n00000100011\n");
+  ASSERT_FALSE(lag(s, lab).has_value());
 
   expect_made(lab, 15, 5, 5,
               {{1, -5, "lag t-5 "}, {1, -4, "lag t-4 "}, {1, 0, "lag t 0 "},
                {2, 0, "lag t 0 "}, {2, 4, "lag t+4 "}, {2, 5, "lag t+5 "}});
-  EXPECT_EQ(s.out.str(), " Same lag mask for each series? Y/N" + sp(9) + "==> " +
+  EXPECT_EQ(s.console(), " Same lag mask for each series? Y/N" + sp(9) + "==> " +
                              "\n Enter the lag mask (h for help, / to exit):\n" + sp(10) + "54321012345\n" +
                              sp(10) + "-----0+++++\n" + " Var   1 > Var   2 >");
   EXPECT_EQ(s.log(), " Same lag mask" + sp(23) + "n\n" + kLogHeading +
@@ -164,8 +131,8 @@ TEST(Lagit, OneMaskPerSeriesSpanningTheWholeWindow) {
 // mask is listed once as "All" and copied into every series' row.
 TEST(Lagit, OneMaskForAllSeries) {
   Lab lab(3);
-  Session s("y\n00011110000\n");
-  ASSERT_FALSE(s.lag(lab).has_value());
+  ScriptedIo s("y\n00011110000\n");
+  ASSERT_FALSE(lag(s, lab).has_value());
 
   std::vector<Made> made;
   for (int j = 1; j <= 3; ++j) {
@@ -173,9 +140,9 @@ TEST(Lagit, OneMaskForAllSeries) {
   }
   expect_made(lab, 15, 2, 1, made);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(lab.masks[static_cast<std::size_t>(i)], "00011110000");
-  EXPECT_NE(s.out.str().find("Y/N" + sp(9) + "==> \n"), std::string::npos);
-  EXPECT_NE(s.out.str().find(" Var   1 >"), std::string::npos);
-  EXPECT_EQ(s.out.str().find(" Var   2 >"), std::string::npos);
+  EXPECT_NE(s.console().find("Y/N" + sp(9) + "==> \n"), std::string::npos);
+  EXPECT_NE(s.console().find(" Var   1 >"), std::string::npos);
+  EXPECT_EQ(s.console().find(" Var   2 >"), std::string::npos);
   EXPECT_EQ(s.log(), " Same lag mask" + sp(23) + "y\n" + kLogHeading + " Var All  00011110000\n");
   EXPECT_EQ(s.listing(), kListingHeading + sp(39) + "All  00011110000\n");
   expect_replay_same(lab, 3, 15, s.log());
@@ -186,12 +153,12 @@ TEST(Lagit, OneMaskForAllSeries) {
 // t 0) make one variable per marked position; the window runs from t-5 to t 0.
 TEST(Lagit, OneSeriesWithGapsInItsMask) {
   Lab lab(1);
-  Session s("1 1  1\n");
-  ASSERT_FALSE(s.lag(lab).has_value());
+  ScriptedIo s("1 1  1\n");
+  ASSERT_FALSE(lag(s, lab).has_value());
 
   expect_made(lab, 15, 5, 0, {{1, -5, "lag t-5 "}, {1, -3, "lag t-3 "}, {1, 0, "lag t 0 "}});
   EXPECT_EQ(lab.masks[0], "10100100000");
-  EXPECT_EQ(s.out.str().find("Same lag mask"), std::string::npos);
+  EXPECT_EQ(s.console().find("Same lag mask"), std::string::npos);
   EXPECT_EQ(s.log(), " Same lag mask" + sp(23) + "Y\n" + kLogHeading + " Var All  10100100000\n");
   EXPECT_EQ(s.listing(), kListingHeading + sp(39) + "  1  10100100000\n");
   expect_replay_same(lab, 1, 15, s.log());
@@ -202,8 +169,8 @@ TEST(Lagit, OneSeriesWithGapsInItsMask) {
 // first three series: the third series must still get its own name and coordinates.
 TEST(Lagit, AllZeroMaskDropsItsSeries) {
   Lab lab(3);
-  Session s("N\n0\n01000100010\n00000100000\n");
-  ASSERT_FALSE(s.lag(lab).has_value());
+  ScriptedIo s("N\n0\n01000100010\n00000100000\n");
+  ASSERT_FALSE(lag(s, lab).has_value());
 
   EXPECT_EQ(lab.masks[0], "00000000000");
   expect_made(lab, 15, 4, 4,
@@ -220,13 +187,14 @@ TEST(Lagit, ReplayTakesMasksAsRead) {
   const std::string log = " Same lag mask" + sp(23) + "N\n" + kLogHeading +
                           " Var   1  0000/\n"
                           " Var   2  00000h\n";
-  Session s(Replay{}, log);
-  ASSERT_FALSE(s.lag(lab).has_value());
+  ScriptedIo s;
+  s.replay(log);
+  ASSERT_FALSE(lag(s, lab).has_value());
 
   EXPECT_EQ(lab.masks[0], "0000/      ");
   EXPECT_EQ(lab.masks[1], "00000h     ");
   expect_made(lab, 15, 1, 0, {{1, -1, "lag t-1 "}, {2, 0, "lag t 0 "}});
-  EXPECT_EQ(s.out.str(), "\n" + padded(sp(10) + "Lag Mask:", 81) + "\n" + padded(sp(10) + "54321012345", 81) + "\n" +
+  EXPECT_EQ(s.console(), "\n" + padded(sp(10) + "Lag Mask:", 81) + "\n" + padded(sp(10) + "54321012345", 81) + "\n" +
                               padded(sp(10) + "-----0+++++", 81) + "\n" +
                               " Var   1  0000/      \n"
                               " Var   2  00000h     \n");
@@ -235,8 +203,9 @@ TEST(Lagit, ReplayTakesMasksAsRead) {
 // A log that ends inside the mask block ends the replay with the input-error report.
 TEST(Lagit, ReplayOfACutLogIsAnInputError) {
   Lab lab(2);
-  Session s(Replay{}, " Same lag mask" + sp(23) + "N\n" + kLogHeading + " Var   1  00000100000\n");
-  const std::optional<RunEnd> end = s.lag(lab);
+  ScriptedIo s;
+  s.replay(" Same lag mask" + sp(23) + "N\n" + kLogHeading + " Var   1  00000100000\n");
+  const std::optional<RunEnd> end = lag(s, lab);
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->status, kStatusInputError);
   EXPECT_NE(end->message.find("Attempt to read past end of file"), std::string::npos);
@@ -246,8 +215,8 @@ TEST(Lagit, ReplayOfACutLogIsAnInputError) {
 // position of a typed mask ends the run at once, without a message.
 TEST(Lagit, StopAnswerOnlyInsideATypedMask) {
   Lab lab(2);
-  Session s("/\n00000100000\n00000/\n");
-  const std::optional<RunEnd> end = s.lag(lab);
+  ScriptedIo s("/\n00000100000\n00000/\n");
+  const std::optional<RunEnd> end = lag(s, lab);
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->status, kStatusDone);
   EXPECT_EQ(end->message, "");
@@ -268,12 +237,12 @@ TEST(Lagit, TooManyVariablesStopsBeforeAnythingIsStored) {
                         Case{121, MAX_PREDICTORS, "11111111111", "*** Too many variables (***) Only *** allowed ***"}}) {
     SCOPED_TRACE(c.message);
     Lab lab(c.vars, 11, c.cols);
-    Session s(std::string("y\n") + c.mask + "\n");
-    const std::optional<RunEnd> end = s.lag(lab);
+    ScriptedIo s(std::string("y\n") + c.mask + "\n");
+    const std::optional<RunEnd> end = lag(s, lab);
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->status, kStatusFailed);
     EXPECT_EQ(end->message, "");
-    EXPECT_TRUE(s.out.str().ends_with("\n" + sp(4) + c.message + "\n\n")) << s.out.str();
+    EXPECT_TRUE(s.console().ends_with("\n" + sp(4) + c.message + "\n\n")) << s.console();
     EXPECT_EQ(lab.ds.vars, c.vars);
     EXPECT_EQ(lab.ds.years, 11);
     EXPECT_EQ(lab.ds.names[0], padded("SER1    site 1", NAME_LENGTH));
@@ -296,11 +265,11 @@ TEST(Lagit, MasksThatLeaveNothingStopTheRun) {
                              "*** The lag masks mark no position: no variables are left ***"}}) {
     SCOPED_TRACE(c.message);
     Lab lab(2, c.years);
-    Session s(c.answers);
-    const std::optional<RunEnd> end = s.lag(lab);
+    ScriptedIo s(c.answers);
+    const std::optional<RunEnd> end = lag(s, lab);
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->status, kStatusFailed);
-    EXPECT_TRUE(s.out.str().ends_with(">\n" + sp(4) + c.message + "\n\n")) << s.out.str();
+    EXPECT_TRUE(s.console().ends_with(">\n" + sp(4) + c.message + "\n\n")) << s.console();
     // The masks are listed first.
     EXPECT_TRUE(s.listing().ends_with(sp(39) + c.last_mask + "\n\n" + sp(9) + c.message + "\n\n"))
         << s.listing();

@@ -5,26 +5,20 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <vector>
 
 #include "common/run_end.h"
 #include "support/float_match.h"
-#include "support/support.h"
+#include "support/scripted_io.h"
 
 namespace lunvo {
 namespace {
 
-// The console of moment's pauses: scripted answers in, the transcript out.
-struct Console {
-  explicit Console(const std::string& answers = "") : in(answers), io(in, out) {}
-  std::istringstream in;
-  std::ostringstream out;
-  Io io;
-};
+using testing::Opened;
+using testing::ScriptedIo;
 
 TEST(Moment, OneTwoThree) {
-  Console c;
+  ScriptedIo c("", Opened::kNothing);
   const std::vector<float> x{1, 2, 3};
   const Moments m = moment(x, c.io);
   EXPECT_FLOAT_EXACT(m.mean, 2.0f);
@@ -33,13 +27,13 @@ TEST(Moment, OneTwoThree) {
   EXPECT_FLOAT_EXACT(m.sd, 1.0f);
   EXPECT_FLOAT_EXACT(m.skewness, 0.0f);
   EXPECT_FLOAT_EXACT(m.kurtosis, 2.0f / 3.0f - 3.0f);  // divisor n: sum d^4 = 2
-  EXPECT_EQ(c.out.str(), "");                          // no pause
+  EXPECT_EQ(c.console(), "");                          // no pause
 }
 
 TEST(Moment, SkewedSample) {
   // Hand-worked (2, 4, 4, 4, 5, 5, 7, 9): deviations -3 -1 -1 -1 0 0 2 4, so the sums are exact;
   // sum|d| = 12, sum d^2 = 32, sum d^3 = 42, sum d^4 = 356.
-  Console c;
+  ScriptedIo c("", Opened::kNothing);
   const std::vector<float> x{2, 4, 4, 4, 5, 5, 7, 9};
   const Moments m = moment(x, c.io);
   EXPECT_FLOAT_EXACT(m.mean, 5.0f);
@@ -52,7 +46,7 @@ TEST(Moment, SkewedSample) {
 }
 
 TEST(Moment, ZeroVariancePausesAndKeepsTheSums) {
-  Console c("\n");
+  ScriptedIo c("\n", Opened::kNothing);
   const std::vector<float> x{4.25f, 4.25f};
   const Moments m = moment(x, c.io);
   EXPECT_FLOAT_EXACT(m.mean, 4.25f);
@@ -60,20 +54,20 @@ TEST(Moment, ZeroVariancePausesAndKeepsTheSums) {
   EXPECT_FLOAT_EXACT(m.sd, 0.0f);
   EXPECT_FLOAT_EXACT(m.skewness, 0.0f);
   EXPECT_FLOAT_EXACT(m.kurtosis, 0.0f);
-  EXPECT_EQ(c.out.str(), " no skew or kurtosis when zero variance\n");
+  EXPECT_EQ(c.console(), " no skew or kurtosis when zero variance\n");
 }
 
 TEST(Moment, FewerThanTwoValuesPauseAndGoOn) {
-  Console c("\n");
+  ScriptedIo c("\n", Opened::kNothing);
   const std::vector<float> x{3.0f};
   const Moments m = moment(x, c.io);
-  EXPECT_EQ(c.out.str(), " N must be at least 2\n");
+  EXPECT_EQ(c.console(), " N must be at least 2\n");
   EXPECT_FLOAT_EXACT(m.mean, 3.0f);
   EXPECT_TRUE(std::isnan(m.variance));  // 0 / 0
 }
 
 TEST(Moment, PauseAtTheEndOfConsoleInputEndsTheRun) {
-  Console c("");
+  ScriptedIo c("", Opened::kNothing);
   const std::vector<float> x{1.0f, 1.0f};
   EXPECT_THROW(moment(x, c.io), RunEnd);
 }
@@ -181,14 +175,9 @@ TEST(Prob, OtherKindsAreChiSquare) {
 // prtdat's decade lines.
 class PrtdatTest : public ::testing::Test {
  protected:
-  std::string printed(const std::vector<float>& x, int first_year, bool thousandths) {
-    OutFile out;
-    out.open(dir_.path("series.txt"));
-    prtdat(x, first_year, out, thousandths);
-    out.close();
-    return dir_.read("series.txt");
+  static std::string printed(const std::vector<float>& x, int first_year, bool thousandths) {
+    return testing::written([&](OutFile& out) { prtdat(x, first_year, out, thousandths); });
   }
-  testing::TempDir dir_;
 };
 
 TEST_F(PrtdatTest, ValuesStartInTheirDecade) {

@@ -1,7 +1,11 @@
 #pragma once
 // Shared test helpers of the common layer.
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "common/files.h"
 
 namespace lunvo::testing {
 
@@ -20,5 +24,17 @@ class TempDir {
  private:
   std::string dir_;
 };
+
+// What `write` puts in a file: runs write(OutFile&) on a new file in a temporary folder, closes
+// it and returns its text.
+template <class F>
+std::string written(F&& write) {
+  TempDir dir;
+  OutFile out;
+  if (!out.open(dir.path("written.txt"))) throw std::runtime_error("cannot create " + dir.path("written.txt"));
+  std::forward<F>(write)(out);
+  out.close();
+  return dir.read("written.txt");
+}
 
 }  // namespace lunvo::testing
