@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/files.h"
 #include "support/sandbox.h"
 #include "support/tree_files.h"
 
@@ -25,7 +26,7 @@ TEST(DataSets, WrongNamesAreLoggedAndReplayedInOrder) {
   // Two wrong predictor names, then a good one; tree-ring indices, no coordinates, period okay.
   const RunResult r = box.run(kStart + "nosuch\nnot.here\nx.crn\n2\n\n\n\n\ny.crn\n2\n\n\n\n\n1901\n1903\n");
   EXPECT_EQ(r.status, 1) << r.console;
-  const std::vector<std::string> log = lines_of(box.read("lunvoOSX_log.txt"));
+  const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
   ASSERT_GE(log.size(), 7u);
   EXPECT_EQ(log[3], " File name:                       nosuch                                  ");
   EXPECT_EQ(log[4], " File name:                       not.here                                ");
@@ -35,8 +36,7 @@ TEST(DataSets, WrongNamesAreLoggedAndReplayedInOrder) {
   EXPECT_NE(listing.find("\n         The predictor data file:           x.crn"), std::string::npos);
   EXPECT_NE(listing.find("\n         The predictand data file:          y.crn"), std::string::npos);
 
-  box.put("old.txt", box.read("lunvoOSX_log.txt"));
-  const RunResult again = box.run("\ny\nold.txt\n");
+  const RunResult again = box.replay();
   EXPECT_EQ(again.status, 1) << again.console;
   for (const char* name : {"nosuch", "not.here", "x.crn"}) {
     EXPECT_NE(again.console.find(std::string("\n The predictor data:  ") + name), std::string::npos) << name;
@@ -60,7 +60,7 @@ TEST(DataSets, TheMenuLogsTheOptionWithItsOwnCaption) {
     const RunResult r = box.run(kStart + "x.txt\n" + c.answers + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.console.find("is not built yet"), std::string::npos) << r.console;
-    const std::vector<std::string> log = lines_of(box.read("lunvoOSX_log.txt"));
+    const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log[4], c.logged);
     std::size_t menus = 0;
@@ -75,13 +75,12 @@ TEST(DataSets, TheMenuLogsTheOptionWithItsOwnCaption) {
 TEST(DataSets, AReplayedOptionOutsideTheMenuStops) {
   Sandbox box;
   box.put("x.crn", three_series());
-  box.put("old.txt",
-          " Save intermediate output:           n\n"
-          " Southern hemisphere tree rings:     n\n"
-          " Title:                            Run\n"
-          " File name:                       x.crn\n"
-          " Tree-ring index option:             7\n");
-  const RunResult r = box.run("\ny\nold.txt\n");
+  const RunResult r = box.replay(
+      " Save intermediate output:           n\n"
+      " Southern hemisphere tree rings:     n\n"
+      " Title:                            Run\n"
+      " File name:                       x.crn\n"
+      " Tree-ring index option:             7\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find("*** Data format option    7 is not one of 1 to 5 ***"), std::string::npos) << r.console;
 }

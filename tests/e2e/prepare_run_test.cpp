@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "support/sandbox.h"
 #include "support/tree_files.h"
 
@@ -23,7 +24,7 @@ const std::string kStartSaving = "\nN\ny\nn\nRun\n";             // intermediate
 const std::string kPredictors = "x.crn\n2\n\n\n";                // indices, no coordinates, period okay
 const std::string kPredictands = "y.crn\n2\n\n\n";
 
-std::vector<std::string> log_lines(const Sandbox& box) { return lines_of(box.read("lunvoOSX_log.txt")); }
+std::vector<std::string> log_lines(const Sandbox& box) { return split_records(box.read("lunvoOSX_log.txt")); }
 
 // The listing from the title on: the same in an interactive run and in its replay.
 std::string listing_after_title(const Sandbox& box) {
@@ -73,8 +74,7 @@ TEST(Preparation, EstimationPeriodDialogueLogsOnlyTheAcceptedPeriod) {
             std::string::npos);
 
   // Its log replays the run to the same listing.
-  box.put("old.txt", box.read("lunvoOSX_log.txt"));
-  const RunResult again = box.run("\ny\nold.txt\n");
+  const RunResult again = box.replay();
   EXPECT_EQ(again.status, 1) << again.console;
   EXPECT_EQ(listing_after_title(box), listing.substr(listing.find("Title:")));
   EXPECT_NE(again.console.find("\n Calibration period: 1901-1970     70 years\n"), std::string::npos);
@@ -87,7 +87,7 @@ TEST(Preparation, IntermediateFilesOfThePreparedData) {
   const RunResult r = box.run(kStartSaving + kPredictors + "y\n1910\n1970\ny\ny\n00011110000\n" + kPredictands +
                               "\n\n1901\n1970\n");
   EXPECT_EQ(r.status, 1) << r.console;
-  const std::vector<std::string> wht = lines_of(box.read("lunvoOSX_ind_tr_indices_wht.txt"));
+  const std::vector<std::string> wht = split_records(box.read("lunvoOSX_ind_tr_indices_wht.txt"));
   ASSERT_EQ(wht.size(), 83u);
   EXPECT_EQ(wht[0], " Prewhitened predictor variables -- ar model period: 1910 - 1970");
   EXPECT_EQ(wht[1], " year       1       2       3");
@@ -95,7 +95,7 @@ TEST(Preparation, IntermediateFilesOfThePreparedData) {
   EXPECT_EQ(wht[82].substr(0, 5), " 1980");
   EXPECT_EQ(wht[2].size(), 29u);
 
-  const std::vector<std::string> lag = lines_of(box.read("lunvoOSX_ind_tr_indices_lag.txt"));
+  const std::vector<std::string> lag = split_records(box.read("lunvoOSX_ind_tr_indices_lag.txt"));
   ASSERT_EQ(lag.size(), 79u);  // 81 years less 2 lags and 1 lead, and the header
   EXPECT_EQ(lag[0], " year       1       2       3       4       5       6       7       8       9      10      11      12");
   EXPECT_EQ(lag[1].substr(0, 5), " 1902");
@@ -158,8 +158,7 @@ TEST(Periods, ReplayedCalibrationYearsOutOfOrderStopTheRun) {
   log[log.size() - 1] = " Calibration last year:           1940";
   std::string old;
   for (const std::string& l : log) old += l + "\n";
-  box.put("old.txt", old);
-  const RunResult r = box.run("\ny\nold.txt\n");
+  const RunResult r = box.replay(old);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console.substr(r.console.size() - 32), "error reading calibratin period\n");
 }
@@ -193,8 +192,7 @@ TEST(Preparation, RealChronologiesPrewhitenedReplayToTheSameListing) {
   EXPECT_NE(listing.find("Autoregressive modeling of predictands:"), std::string::npos);
   EXPECT_NE(listing.find("              Total years:                   105\n"), std::string::npos);
 
-  box.put("old.txt", box.read("lunvoOSX_log.txt"));
-  const RunResult again = box.run("\ny\nold.txt\n");
+  const RunResult again = box.replay();
   EXPECT_EQ(again.status, 1) << again.console;
   EXPECT_EQ(listing_after_title(box), listing.substr(listing.find("Title:")));
 }

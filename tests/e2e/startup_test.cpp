@@ -123,8 +123,7 @@ TEST(Startup, ATitleOfSeventyCharactersIsLoggedAsFiftyAndListedAsSixtyFive) {
   EXPECT_NE(log.find(" Title:                           " + title.substr(0, 50) + "\n"), std::string::npos);
   EXPECT_NE(box.read("lunvoOSX_out.txt").find("\n         Title: " + title.substr(0, 65) + "\n"), std::string::npos);
 
-  box.put("old.txt", log);
-  box.run("\ny\nold.txt\n");
+  box.replay(log);
   EXPECT_NE(box.read("lunvoOSX_out.txt").find("\n         Title: " + title.substr(0, 50) + std::string(15, ' ') + "\n"),
             std::string::npos);
 }
@@ -142,8 +141,7 @@ TEST(Startup, ReplayStopsWithTheInputErrorReport) {
                              "Illegal character in numeric input"}}) {
     SCOPED_TRACE(c.name);
     Sandbox box;
-    box.put("old.txt", c.old_log);
-    const RunResult r = box.run("\ny\nold.txt\n");
+    const RunResult r = box.replay(c.old_log);
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
     EXPECT_NE(r.console.find("old.txt"), std::string::npos);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/files.h"
 #include "support/sandbox.h"
 #include "support/tree_files.h"
 
@@ -110,8 +111,7 @@ TEST(TreesRun, CrOnlyLineEndsWithFourChronologiesAndANewPeriodThatReplays) {
   const std::size_t from = listing.find("           1  ITAL00");
   ASSERT_NE(from, std::string::npos) << listing;
   const std::size_t to = listing.find("Number of series:", from);
-  box.put("old.txt", log);
-  const RunResult again = box.run("\ny\nold.txt\n");
+  const RunResult again = box.replay(log);
   EXPECT_NE(again.console.find(" Selected common period:  1900-1980    81 years\n" + kept), std::string::npos)
       << again.console;
   const std::string replayed = box.read("lunvoOSX_out.txt");
@@ -131,7 +131,7 @@ TEST(TreesRun, ItrdbHeadersGiveTheTreeCoordinatesFile) {
             std::string::npos)
       << r.console;
   const std::string coords = box.read("lunvoOSX_tree_coords.txt");
-  const std::vector<std::string> lines = lines_of(coords);
+  const std::vector<std::string> lines = split_records(coords);
   ASSERT_EQ(lines.size(), 3u) << coords;
   EXPECT_EQ(lines[0], "     Lon     Lat    Series headers");
   // Header 2 holds "3640 02955" (east, blank sign) and "+3101-08715".

@@ -57,6 +57,13 @@ RunResult Sandbox::run(std::string_view answers) const {
   return r;
 }
 
+RunResult Sandbox::replay(std::string_view old_log) const {
+  put("old.txt", old_log);
+  return run("\ny\nold.txt\n");
+}
+
+RunResult Sandbox::replay() const { return replay(read("lunvoOSX_log.txt")); }
+
 RunResult Sandbox::run_in_process(std::string_view answers) const {
   const fs::path here = fs::current_path();
   fs::current_path(dir());
@@ -72,18 +79,6 @@ RunResult Sandbox::run_in_process(std::string_view answers) const {
   fs::current_path(here);
   r.console = out.str();
   return r;
-}
-
-std::vector<std::string> lines_of(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 bool shared_data_available() { return fs::is_directory(fs::path(LUNVO_SHARED_DATA) / "real"); }

@@ -26,12 +26,14 @@ class Sandbox : public TempDir {
 
   // Runs the program in the folder with the answers on standard input.
   RunResult run(std::string_view answers) const;
+  // Runs the program as a replay of the old log file text (written to "old.txt"); by default the
+  // log file of the run before.
+  RunResult replay(std::string_view old_log) const;
+  RunResult replay() const;
   // Runs the program in-process (same code, no child process), working in the folder.
   RunResult run_in_process(std::string_view answers) const;
 };
 
-// Lines of a text, without their line ends.
-std::vector<std::string> lines_of(std::string_view text);
 // Reads a file of the shared test data.
 std::string shared_file(std::string_view shared_path);
 // The shared test data lie beside the checkout; without them the tests that read them skip.
