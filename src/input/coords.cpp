@@ -289,7 +289,7 @@ char interactive(Io& io, const Variant& v, std::vector<Coord>& coords, std::stri
       .replayed = {},
   };
   ask(io, name, file_name);
-  const std::string shown = trim_name(file_name);
+  const std::string& shown = file_name;
   io.con(worded("(/1x,'%W coordinates file successfully opened: ',a)", v), shown);
   io.log_write(fmt(worded("(1x,'%W coords file:',t35,a)", v), file_name));
   io.lst(worded("(t10,'%W coordinates read from file: ',t55,a)", v), shown);
@@ -338,7 +338,7 @@ char replayed(Io& io, const Variant& v, std::vector<Coord>& coords, std::string&
     }
   }
 
-  const std::string shown = trim_name(file_name);
+  const std::string& shown = file_name;
   InFile file;
   if (!file.open(file_name)) {
     io.con(worded("(/1x,'*** Error opening %w lat-lon file: ',a)", v), shown);
