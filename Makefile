@@ -1,9 +1,10 @@
 # Two entry points: `make run` builds the program and starts it in a scratch folder;
-# `make test` builds everything under the sanitizers and runs every test.
+# `make test` builds everything and runs every test. `make test-sanitize` runs them again in a
+# build under AddressSanitizer and UndefinedBehaviorSanitizer (CI runs both).
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RUN_DIR ?= scratch
 
-.PHONY: all build run test clean
+.PHONY: all build run test test-sanitize clean
 
 all: build
 
@@ -16,9 +17,14 @@ run: build
 	cd $(RUN_DIR) && ../build/release/lunvo
 
 test:
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DLUNVO_SANITIZE=ON
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNVO_SANITIZE=OFF
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DLUNVO_SANITIZE=ON
+	cmake --build build/sanitize -j $(JOBS)
+	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf build
