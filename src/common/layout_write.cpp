@@ -90,13 +90,12 @@ bool is_tie(float v, int d) {
 }
 
 // Fw.d from the exact value of the float: rounded to d decimals, a tie away from zero.
-// NaN is written "NaN" and an infinity "Infinity" or "-Infinity", shortened to "Inf" or "-Inf"
-// when the field is narrower, right-justified; w asterisks when even that does not fit.
+// NaN is written "NaN" and an infinity "Inf" or "-Inf", right-justified; w asterisks when the
+// field is too narrow for them.
 void write_real(RecordWriter& wr, float v, int w, int d) {
   const auto width = static_cast<std::size_t>(w);
   if (std::isnan(v) || std::isinf(v)) {
-    std::string_view text = std::isnan(v) ? "NaN" : v > 0 ? "Infinity" : "-Infinity";
-    if (text.size() > width && std::isinf(v)) text = v > 0 ? "Inf" : "-Inf";
+    const std::string_view text = std::isnan(v) ? "NaN" : v > 0 ? "Inf" : "-Inf";
     if (text.size() > width) {
       wr.put_stars(width);
     } else {

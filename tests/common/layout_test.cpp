@@ -84,9 +84,9 @@ TEST(LayoutWrite, NotANumberAndInfinities) {
   EXPECT_EQ(fmt("(f8.3)", nan), "     NaN\n");
   EXPECT_EQ(fmt("(f3.1)", nan), "NaN\n");
   EXPECT_EQ(fmt("(f2.1)", nan), "**\n");
-  EXPECT_EQ(fmt("(f8.3)", inf), "Infinity\n");
+  EXPECT_EQ(fmt("(f8.3)", inf), "     Inf\n");
   EXPECT_EQ(fmt("(f7.3)", inf), "    Inf\n");
-  EXPECT_EQ(fmt("(f9.2)", -inf), "-Infinity\n");
+  EXPECT_EQ(fmt("(f9.2)", -inf), "     -Inf\n");
   EXPECT_EQ(fmt("(f8.2)", -inf), "    -Inf\n");
   EXPECT_EQ(fmt("(f3.0)", -inf), "***\n");
 }
@@ -507,6 +507,17 @@ TEST(FreeRead, TextValues) {
   EXPECT_EQ(a, "ab c  ");
   EXPECT_EQ(b, "it\"");
   EXPECT_EQ(c, "data/file.tx");
+}
+
+}  // namespace
+}  // namespace lunvo
+
+namespace lunvo {
+namespace {
+
+TEST(LayoutWrite, ABackwardTabBeforeTheDollarKeepsThePromptMarkerAndTheCursorAfterIt) {
+  EXPECT_EQ(fmt("(/1x,'Long (L) or Short (S) verification output',t45,'==> ',t45,$)"),
+            "\n Long (L) or Short (S) verification output  ==> ");
 }
 
 }  // namespace
