@@ -1,5 +1,6 @@
 #include "common/files.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -31,7 +32,10 @@ std::vector<std::string> split_records(std::string_view text) {
 bool InFile::open(std::string_view name) {
   close();
   const std::string path = trim_name(name);
-  if (path.empty()) return false;
+  // Only a regular file counts: a directory opens as a stream on some systems but holds no
+  // records, and its name question must come again.
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream all;

@@ -15,7 +15,8 @@ namespace lunvo {
 class InFile : public RecordSource {
  public:
   // Opens the named file (trailing blanks of the name are not part of it); false when it
-  // cannot be opened. A file already open is closed first.
+  // cannot be opened or is not a regular file (a directory). A file already open is closed
+  // first.
   bool open(std::string_view name);
   void close();
   bool is_open() const { return open_; }

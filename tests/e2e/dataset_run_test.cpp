@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "common/files.h"
@@ -44,6 +45,34 @@ TEST(DataSets, WrongNamesAreLoggedAndReplayedInOrder) {
   EXPECT_NE(again.console.find("\n The predictand data:  y.crn"), std::string::npos);
   const std::string replayed = box.read("lunvoOSX_out.txt");
   EXPECT_EQ(replayed.substr(replayed.find("Intermediate")), listing.substr(listing.find("Intermediate")));
+}
+
+TEST(DataSets, ADirectoryNeverOpensAndACoordinatesFileReplays) {
+  Sandbox box;
+  std::filesystem::create_directory(box.path("adir"));
+  box.put("x.crn", three_series());
+  box.put("c.txt", "lon lat\n-110.5 35.25\n-111 36.5\n");
+  // A directory as the data file and as the coordinates file brings each name question back.
+  const RunResult r = box.run(kStart + "adir\nx.crn\n2\n3\nadir\nc.txt\n\n\n\n\n");
+  EXPECT_EQ(r.status, 1) << r.console;
+  const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
+  ASSERT_GE(log.size(), 9u);
+  EXPECT_EQ(log[3], " File name:                       adir                                    ");
+  EXPECT_EQ(log[4], " File name:                       x.crn                                   ");
+  EXPECT_EQ(log[6], " Tree-ring coords file:           c.txt                                   ");
+  EXPECT_EQ(log[7], " Tree-ring coords read format:    * Free Format Read");
+  EXPECT_NE(r.console.find("\n Tree-ring coordinates read in:     2\n"), std::string::npos);
+
+  // The replay: a directory as the old log file brings its question back; the logged directory
+  // is passed over as a data file, and the coordinates are read again from c.txt.
+  box.put("old.txt", box.read("lunvoOSX_log.txt"));
+  const RunResult again = box.run("\ny\nadir\nold.txt\n");
+  EXPECT_EQ(again.status, 255) << again.console;  // the old log ends at the predictand file name
+  EXPECT_NE(again.console.find(" Old log file opened: old.txt"), std::string::npos);
+  EXPECT_NE(again.console.find("\n The predictor data:  adir"), std::string::npos);
+  EXPECT_NE(again.console.find("\n Tree-ring coordinates read from file: c.txt"), std::string::npos);
+  EXPECT_NE(again.console.find("\n Tree-ring coordinates format: * Free Format Read"), std::string::npos);
+  EXPECT_NE(again.console.find("\n Tree-ring coordinates read in:     2\n"), std::string::npos);
 }
 
 TEST(DataSets, TheMenuLogsTheOptionWithItsOwnCaption) {
