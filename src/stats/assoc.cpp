@@ -275,7 +275,8 @@ Spearman spear(std::span<const float> x, std::span<const float> y, std::span<flo
   const float e = en * en * en - en;
   const float expected_d = e / 6.0f - (sf + sg) / 12.0f;
   const float fac = (1.0f - sf / e) * (1.0f - sg / e);
-  const float var_d = (en + 1.0f) * (en + 1.0f) * (en - 1.0f) * en * en / 36.0f * fac;
+  // (n+1)^2 (n-1) n^2 / 36 fac with each power formed before the products.
+  const float var_d = (en + 1.0f) * (en + 1.0f) * (en - 1.0f) * (en * en) / 36.0f * fac;
   s.zd = (s.d - expected_d) / std::sqrt(var_d);
   s.prob_d = prob(ProbKind::kNormal, s.zd, 0);
 

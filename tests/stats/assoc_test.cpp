@@ -123,6 +123,16 @@ TEST_F(Biwgt, NotANumberEndsTheIteration) {
   EXPECT_LE(b.iterations, kBiweightMaxRounds);
 }
 
+TEST_F(Biwgt, LocationIterationStopsAfterAHundredRounds) {
+  // With this small tuning constant the location steps back and forth between about 2.00
+  // and 2.10 and never settles within 0.001.
+  const Biweight b = run({1.5f, 2, 1.5f, 2, 5, 1.5f, 2.5f, 1, 4.5f, 3.5f, 7}, 1.25f);
+  EXPECT_EQ(b.iterations, kBiweightMaxRounds);
+  EXPECT_GT(b.location, 1.9f);
+  EXPECT_LT(b.location, 2.2f);
+  EXPECT_TRUE(std::isfinite(b.scale));
+}
+
 struct Robcor : ::testing::Test {
   Line run(const V& x, const V& y) {
     for (V* w : {&w1, &w2, &w3, &w4}) w->assign(x.size(), 0.0f);
@@ -241,6 +251,18 @@ TEST_F(Spear, TiedSeriesAgainstItselfIsPerfect) {
   const Spearman r = run({1, 2, 2, 3}, {3, 2, 2, 1});
   EXPECT_FLOAT_ULPS(r.rs, -1.0f, 1);
   EXPECT_EQ(r.t, -std::numeric_limits<float>::infinity());
+}
+
+TEST_F(Spear, VarianceOfDFormsItsPowersFirst) {
+  // 78 values against themselves: D = 0, so zD is -sqrt(77) = -8.7749644 in exact arithmetic.
+  // The 32-bit variance (n+1)^2 (n-1) n^2 / 36 comes out 81214128 with n^2 formed first, and
+  // zD one unit in the last place beyond the nearest float (81214136, and -8.77496433, when
+  // the product runs (n+1)^2 (n-1) n n).
+  V x;
+  for (int i = 1; i <= 78; ++i) x.push_back(static_cast<float>(i));
+  const Spearman s = run(x, x);
+  EXPECT_FLOAT_EXACT(s.d, 0.0f);
+  EXPECT_FLOAT_EXACT(s.zd, -8.77496529f);
 }
 
 TEST(Kendl1, MatchesR) {
