@@ -149,18 +149,65 @@ TEST(Periods, CalibrationYearsAreClampedAndAPairOutOfOrderIsAskedAgain) {
   EXPECT_EQ(log[log.size() - 1], " Calibration last year:           1970");
 }
 
-TEST(Periods, ReplayedCalibrationYearsOutOfOrderStopTheRun) {
+// Replayed calibration years are clamped into the common period; a pair out of order or of
+// fewer than three years stops the run.
+TEST(Periods, ReplayedCalibrationYearsAreClampedOrStopTheRun) {
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* console_end;
+  };
   Sandbox box;
   put_data(box);
   box.run(kStart + kPredictors + "\n\n" + kPredictands + "\n\n1901\n1970\n");
-  std::vector<std::string> log = log_lines(box);
-  log[log.size() - 2] = " Calibration first year:          1950";
-  log[log.size() - 1] = " Calibration last year:           1940";
-  std::string old;
-  for (const std::string& l : log) old += l + "\n";
-  const RunResult r = box.replay(old);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console.substr(r.console.size() - 32), "error reading calibratin period\n");
+  const std::vector<std::string> typed = log_lines(box);
+  for (const Case& c : {Case{"1950", "1940", "error reading calibratin period\n"},
+                        Case{"1950", "1951", "error reading calibratin period\n"},
+                        Case{"1850", "2000",
+                             "\n Calibration period: 1901-1970     70 years\n *** The method stage is not built yet\n"}}) {
+    SCOPED_TRACE(std::string(c.first) + "-" + c.last);
+    std::vector<std::string> log = typed;
+    log[log.size() - 2] = std::string(" Calibration first year:          ") + c.first;
+    log[log.size() - 1] = std::string(" Calibration last year:           ") + c.last;
+    std::string old;
+    for (const std::string& l : log) old += l + "\n";
+    const RunResult r = box.replay(old);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.console.ends_with(c.console_end)) << r.console;
+  }
+}
+
+// Replayed estimation-period years meet the same range test as typed ones: a period reaching
+// outside the data set's years ends the run with a message before any fit.
+TEST(Preparation, ReplayedEstimationYearsOutsideTheDataStopTheRun) {
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* message;
+  };
+  Sandbox box;
+  put_data(box);
+  box.run(kStart + kPredictors + "y\n1900\n1980\n\n" + kPredictands + "\n\n1901\n1970\n");
+  const std::vector<std::string> typed = log_lines(box);
+  const auto at = std::find(typed.begin(), typed.end(), " First year for ar modeling:      1900");
+  ASSERT_NE(at, typed.end()) << box.read("lunvoOSX_log.txt");
+  const std::size_t row = static_cast<std::size_t>(at - typed.begin());
+  for (const Case& c : {Case{"1890", "1980", "*** AR estimation period 1890 - 1980 is not within the data years 1900 - 1980"},
+                        Case{"1900", "1981", "*** AR estimation period 1900 - 1981 is not within the data years 1900 - 1980"},
+                        Case{"1950", "1940", "*** AR estimation period 1950 - 1940 is not within the data years 1900 - 1980"}}) {
+    SCOPED_TRACE(std::string(c.first) + "-" + c.last);
+    std::vector<std::string> log = typed;
+    log[row] = std::string(" First year for ar modeling:      ") + c.first;
+    log[row + 1] = std::string(" Last year for ar modeling:       ") + c.last;
+    std::string old;
+    for (const std::string& l : log) old += l + "\n";
+    const RunResult r = box.replay(old);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.console.ends_with(std::string("\n ") + c.message + "\n")) << r.console;
+    const std::string listing = box.read("lunvoOSX_out.txt");
+    EXPECT_NE(listing.find(std::string("\n         ") + c.message + "\n"), std::string::npos);
+    EXPECT_EQ(listing.find("Series   Order"), std::string::npos);
+  }
 }
 
 }  // namespace
