@@ -46,6 +46,7 @@ struct Variant {
   std::span<const Choice> choices;         // choice 0 first, then the header choices
   char file_code;                          // the coordinates-file choice
   const FileListing& file_listing;
+  CoordDialog dialog;                      // whose held pair the dialog reads into
 };
 
 constexpr Choice kTreeNone{
@@ -142,10 +143,13 @@ constexpr FileListing kOtherFileListing{
     "(t10,'%W coordinates format: ',t55,a,' Free Format Read'/)",
 };
 
-const Variant kTree{"Tree-ring", "tree-ring", kTreeMenu, kTreeChoices, '3', kTreeFileListing};
-const Variant kClimateVariant{"Climate", "climate", kClimateMenu, kClimateChoices, '4', kOtherFileListing};
-const Variant kSeriesVariant{"Series", "series", kOtherMenu, kOtherChoices, '1', kOtherFileListing};
-const Variant kCasewiseVariant{"Casewise", "casewise", kOtherMenu, kOtherChoices, '1', kOtherFileListing};
+const Variant kTree{"Tree-ring", "tree-ring", kTreeMenu, kTreeChoices, '3', kTreeFileListing, CoordDialog::kTree};
+const Variant kClimateVariant{"Climate",         "climate",         kClimateMenu, kClimateChoices,
+                              '4',               kOtherFileListing, CoordDialog::kClimate};
+const Variant kSeriesVariant{"Series", "series", kOtherMenu, kOtherChoices, '1', kOtherFileListing,
+                             CoordDialog::kSeries};
+const Variant kCasewiseVariant{"Casewise", "casewise",        kOtherMenu,           kOtherChoices,
+                               '1',        kOtherFileListing, CoordDialog::kCasewise};
 
 // The layout with the variant's word in place of "%W" and "%w".
 std::string worded(std::string_view layout, const Variant& v) {
@@ -209,12 +213,12 @@ int read_coordinates(Io& io, const Variant& v, InFile& file, std::vector<Coord>&
   const std::string& format = state.read_format;
   const bool free_form = format.empty() || format[0] == '*' || format[0] == ' ';
   const int capacity = static_cast<int>(coords.size());
+  Coord& held = state.held[static_cast<std::size_t>(v.dialog)];
   CountingSource src(file);
   int count = 0;
   for (;;) {
     src.restart();
-    const ReadResult r = free_form ? read_free(src, state.lon, state.lat)
-                                   : read(src, format, state.lon, state.lat);
+    const ReadResult r = free_form ? read_free(src, held.lon, held.lat) : read(src, format, held.lon, held.lat);
     if (r.status == ReadResult::Status::kEnd) break;
     if (src.taken() == 0) {
       // A read that took no record (a read format that cannot be interpreted fails before
@@ -234,7 +238,7 @@ int read_coordinates(Io& io, const Variant& v, InFile& file, std::vector<Coord>&
              rows, rows);
       break;
     }
-    coords[static_cast<std::size_t>(count)] = Coord{state.lon, state.lat};
+    coords[static_cast<std::size_t>(count)] = held;
     ++count;
   }
   return count;

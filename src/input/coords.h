@@ -1,6 +1,7 @@
 #pragma once
 // Coordinate source dialogs: where a data set's longitudes and latitudes come from (nowhere,
 // the data file's headers, or a coordinates file, which the dialog reads itself).
+#include <array>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,13 @@
 
 namespace lunvo {
 
+enum class CoordDialog { kTree, kClimate, kSeries, kCasewise };
+
 // What the dialogs keep from one call to the next.
 struct CoordState {
-  // The pair being read; a free-form record that leaves a value empty keeps the held value,
-  // also from an earlier call.
-  float lon = 0.0f;
-  float lat = 0.0f;
+  // Each dialog's pair being read; a free-form record that leaves a value empty keeps the
+  // value held by the same dialog, also from an earlier call.
+  std::array<Coord, 4> held{};
   std::string read_format = std::string(FILE_NAME_LENGTH, ' ');
 };
 

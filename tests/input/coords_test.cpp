@@ -316,3 +316,21 @@ TEST_F(CoordsDialog, OldLogEndingInsideTheDialogEndsTheReplayWithTheInputErrorRe
 
 }  // namespace
 }  // namespace lunvo
+
+namespace lunvo {
+namespace {
+
+TEST_F(CoordsDialog, EachDialogHoldsItsOwnPairFromOneCallToTheNext) {
+  tmp_.put("a.txt", "10 20\n");
+  tmp_.put("b.txt", ",30\n");
+  ASSERT_EQ(run(trcoords, "3\na.txt\n\n"), '3');
+  // The series dialog has held nothing yet: its empty longitude stays 0.
+  ASSERT_EQ(run(seriescoords, "1\nb.txt\n\n"), '1');
+  expect_pairs(coords_, {{0.0f, 30.0f}});
+  // The tree-ring dialog still holds 10 from its own earlier call.
+  ASSERT_EQ(run(trcoords, "3\nb.txt\n\n"), '3');
+  expect_pairs(coords_, {{10.0f, 30.0f}});
+}
+
+}  // namespace
+}  // namespace lunvo
