@@ -1,8 +1,9 @@
 // Whole runs that read real tree-ring files as the predictor data set: the 24 chronologies of
-// the study region in one file, a file with CR-only line ends and four chronologies, and
-// ITRDB headers with CRLF line ends giving the tree coordinates file.
+// the study region in one file, a file with CR-only line ends and four chronologies, the raw
+// ring-width files, and ITRDB headers with CRLF line ends giving the tree coordinates file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,6 +117,50 @@ TEST(TreesRun, CrOnlyLineEndsWithFourChronologiesAndANewPeriodThatReplays) {
       << again.console;
   const std::string replayed = box.read("lunvoOSX_out.txt");
   EXPECT_NE(replayed.find(listing.substr(from, to - from)), std::string::npos) << replayed;
+}
+
+// The raw ring-width files of rwl/ with their series counts and the years they span: ITRDB and
+// Schweingruber headers, CRLF line ends, -999 values inside series, a trailing empty line.
+struct RingWidthFile {
+  const char* file;
+  int series;
+  int first;
+  int last;
+};
+
+TEST(TreesRun, RealRingWidthFilesGiveEverySeriesWithItsYears) {
+  LUNVO_REQUIRE_SHARED_DATA();
+  const std::vector<RingWidthFile> files{
+      {"az555", 24, 1568, 1983}, {"az556", 58, 1630, 1995}, {"az557", 46, 1321, 1998},
+      {"nm565", 49, 1291, 1987}, {"nm570", 26, 1554, 1983}, {"nm587", 66, 1304, 2007},
+  };
+  for (const RingWidthFile& f : files) {
+    SCOPED_TRACE(f.file);
+    Sandbox box;
+    box.put_shared(std::string("real/rwl/") + f.file + ".rwl", "widths.rwl");
+    const RunResult r = box.run(std::string(kStart) + "widths.rwl\n1\n\n\n");
+    EXPECT_NE(r.console.find("\n Number of tree-ring series read: " + right_justified(f.series, 5) + "\n"),
+              std::string::npos)
+        << r.console;
+
+    // The listing line of each series: "(t10,i3,2x,a,3i6,' Years',2x,a71)".
+    int listed = 0;
+    int earliest = 9999;
+    int latest = -9999;
+    for (const std::string& line : split_records(box.read("lunvoOSX_out.txt"))) {
+      if (line.size() < 46 || line.compare(40, 6, " Years") != 0) continue;
+      ++listed;
+      const int first = std::stoi(line.substr(22, 6));
+      const int last = std::stoi(line.substr(28, 6));
+      EXPECT_EQ(std::stoi(line.substr(34, 6)), last - first + 1) << line;
+      EXPECT_EQ(std::stoi(line.substr(9, 3)), listed) << line;
+      earliest = std::min(earliest, first);
+      latest = std::max(latest, last);
+    }
+    EXPECT_EQ(listed, f.series);
+    EXPECT_EQ(earliest, f.first);
+    EXPECT_EQ(latest, f.last);
+  }
 }
 
 TEST(TreesRun, ItrdbHeadersGiveTheTreeCoordinatesFile) {

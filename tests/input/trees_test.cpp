@@ -209,22 +209,31 @@ TEST(Trrw, TheTwentySixthTextLineOfASeriesStopsTheRun) {
   EXPECT_EQ(over.end->message, "Sbr TRRW:  Over 25 text lines");
 }
 
-TEST(Trrw, ASeriesLongerThanItsRoomStopsTheRunWithoutWritingPastIt) {
-  TrrwRun run(mr_series("LONG", 1900, 1960), TrrwMode::MR, '0', 40);
-  ASSERT_TRUE(run.end);
-  EXPECT_EQ(run.end->status, kStatusFailed);
-  EXPECT_NE(run.console().find("    *** Series LONG     holds more than       40 values"), std::string::npos);
-  EXPECT_EQ(run.values.size(), 40u);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Series blocks
-
 // A count record begins with "N" and two blanks, so that it does not become the block title.
 std::string block_title(std::string_view title) { return padded(title, 79) + "#\n"; }
 std::string count_record(int count, int first_year, std::string_view layout) {
   return "N " + right_justified(count, 8) + "  " + right_justified(first_year, 8) + "  " + std::string(layout) + "\n";
 }
+
+TEST(Trrw, ASeriesLongerThanItsRoomStopsTheRunWithoutWritingPastIt) {
+  std::string block_values;
+  for (int i = 0; i < 50; ++i) block_values += "     1.0\n";
+  const std::vector<std::pair<const char*, std::string>> cases{
+      {"decade records", mr_series("LONG", 1900, 1960)},
+      {"a block announcing 50 values", block_title("LONG") + count_record(50, 1900, "(F8.1)") + block_values},
+  };
+  for (const auto& [name, content] : cases) {
+    SCOPED_TRACE(name);
+    TrrwRun run(content, TrrwMode::MR, '0', 40);
+    ASSERT_TRUE(run.end);
+    EXPECT_EQ(run.end->status, kStatusFailed);
+    EXPECT_NE(run.console().find("    *** Series LONG     holds more than       40 values"), std::string::npos);
+    EXPECT_EQ(run.values.size(), 40u);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Series blocks
 
 TEST(Datar, ABlockIsReadWithItsOwnLayout) {
   const std::string content = text_line("a text line before the block") + block_title("BLK01   Ridge site") +
@@ -284,6 +293,7 @@ TEST(Trees, SeriesWithoutValuesAndBlankRecordsArePassedOverAndNumberingFollowsTh
   run.read(text_line("FIRST   header one") + mr_series("FIRST", 1950, 1975) + "\n" +  // stray empty line
            mr("EMPTY", 1960, {999, 1, 2}) +                                        // no values
            block_title("NOVALS") + count_record(0, 1960, "(10F8.2)") +             // a block of 0 values
+           block_title("NEGCNT") + count_record(-999, 1960, "(10F8.2)") +          // not the end of the file
            text_line("SECOND  header two") + mr_series("SECOND", 1955, 1980) +
            mr("OPEN", 1950, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));  // no end value: dropped
   ASSERT_FALSE(run.end);
