@@ -92,12 +92,7 @@ TEST(DataSets, TheMenuLogsTheOptionWithItsOwnCaption) {
     const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log[4], c.logged);
-    std::size_t menus = 0;
-    for (std::size_t p = r.console.find("The data format options are:"); p != std::string::npos;
-         p = r.console.find("The data format options are:", p + 1))
-      ++menus;
-    const std::string answers = c.answers;
-    EXPECT_EQ(menus, static_cast<std::size_t>(std::count(answers.begin(), answers.end(), '\n')));
+    EXPECT_EQ(count_of(r.console, "The data format options are:"), count_of(c.answers, "\n"));
   }
 }
 

@@ -58,9 +58,7 @@ TEST(Preparation, EstimationPeriodDialogueLogsOnlyTheAcceptedPeriod) {
 
   // The heading comes with every first-year prompt, not with the last-year prompt.
   const std::string heading = " Enter the time period used for estimating the autoregression:\n    First year";
-  std::size_t headings = 0;
-  for (std::size_t p = r.console.find(heading); p != std::string::npos; p = r.console.find(heading, p + 1)) ++headings;
-  EXPECT_EQ(headings, 5u);
+  EXPECT_EQ(count_of(r.console, heading), 5u);
 
   const std::string listing = box.read("lunvoOSX_out.txt");
   EXPECT_NE(listing.find("\n         Autoregressive modeling of predictors:\n\n"
@@ -138,11 +136,7 @@ TEST(Periods, CalibrationYearsAreClampedAndAPairOutOfOrderIsAskedAgain) {
   const RunResult r = box.run(kStart + kPredictors + "\n\n" + kPredictands + "\n\n1950\n1940\n1950\n1951\nB\n\n2000\n");
   EXPECT_EQ(r.status, 1) << r.console;
   const std::string first_prompt = "\n Enter the calibration period:\n    First year                              ==> ";
-  std::size_t prompts = 0;
-  for (std::size_t p = r.console.find(first_prompt); p != std::string::npos; p = r.console.find(first_prompt, p + 1)) {
-    ++prompts;
-  }
-  EXPECT_EQ(prompts, 4u);  // 1950-1940 is out of order, 1950-1951 too short, "B" goes back
+  EXPECT_EQ(count_of(r.console, first_prompt), 4u);  // 1950-1940 is out of order, 1950-1951 too short, "B" goes back
   EXPECT_NE(r.console.find("The calibration period must hold at least 3 years"), std::string::npos);
   const std::vector<std::string> log = log_lines(box);
   EXPECT_EQ(log[log.size() - 2], " Calibration first year:          1901");
@@ -169,9 +163,7 @@ TEST(Periods, ReplayedCalibrationYearsAreClampedOrStopTheRun) {
     std::vector<std::string> log = typed;
     log[log.size() - 2] = std::string(" Calibration first year:          ") + c.first;
     log[log.size() - 1] = std::string(" Calibration last year:           ") + c.last;
-    std::string old;
-    for (const std::string& l : log) old += l + "\n";
-    const RunResult r = box.replay(old);
+    const RunResult r = box.replay(joined_lines(log));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.console.ends_with(c.console_end)) << r.console;
   }
@@ -199,9 +191,7 @@ TEST(Preparation, ReplayedEstimationYearsOutsideTheDataStopTheRun) {
     std::vector<std::string> log = typed;
     log[row] = std::string(" First year for ar modeling:      ") + c.first;
     log[row + 1] = std::string(" Last year for ar modeling:       ") + c.last;
-    std::string old;
-    for (const std::string& l : log) old += l + "\n";
-    const RunResult r = box.replay(old);
+    const RunResult r = box.replay(joined_lines(log));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.console.ends_with(std::string("\n ") + c.message + "\n")) << r.console;
     const std::string listing = box.read("lunvoOSX_out.txt");

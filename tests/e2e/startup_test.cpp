@@ -107,12 +107,7 @@ TEST(Startup, BackAtTheSouthernQuestionAsksTheLogModeAgainAndStartsTheLogAfresh)
             " Southern hemisphere tree rings:     n\n"
             " Title:                           T" +
                 std::string(49, ' ') + "\n");
-  const std::string c = r.console;
-  std::size_t count = 0;
-  for (std::size_t p = c.find("Read commands from log file?"); p != std::string::npos;
-       p = c.find("Read commands from log file?", p + 1))
-    ++count;
-  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(count_of(r.console, "Read commands from log file?"), 2u);
 }
 
 TEST(Startup, ATitleOfSeventyCharactersIsLoggedAsFiftyAndListedAsSixtyFive) {

@@ -15,6 +15,7 @@
 namespace lunvo {
 namespace {
 
+using testing::count_of;
 using testing::InFolder;
 using testing::ScriptedIo;
 using testing::stop_of;
@@ -51,11 +52,6 @@ class CoordsDialog : public ::testing::Test {
   std::string console() const { return scripted_.console(); }
   std::vector<std::string> log_lines() { return scripted_.log_lines(); }
   std::vector<std::string> listing_lines() { return scripted_.listing_lines(); }
-  static int count_of(const std::string& text, std::string_view part) {
-    int n = 0;
-    for (std::size_t k = text.find(part); k != std::string::npos; k = text.find(part, k + 1)) ++n;
-    return n;
-  }
 
   ScriptedIo scripted_;
   Io& io_ = scripted_.io;
@@ -119,7 +115,7 @@ TEST_F(CoordsDialog, BlankAnswerIsChoiceZeroLoggedAndReplayedWithoutTouchingTheT
 
 TEST_F(CoordsDialog, AnswersOutsideTheMenuBringTheWholeMenuBack) {
   ASSERT_EQ(run(trcoords, "x\nB\nH\n-\n4\n2\n"), '2');
-  EXPECT_EQ(count_of(console(), "Longitude/Latitude data to read?"), 6);
+  EXPECT_EQ(count_of(console(), "Longitude/Latitude data to read?"), 6u);
   EXPECT_EQ(log_lines().size(), 2u);
   // The menu as it stands on the console, the marker at column 45 of the last entry.
   EXPECT_EQ(console().substr(0, console().find("==> ") + 4),
@@ -135,7 +131,7 @@ TEST_F(CoordsDialog, AnswersOutsideTheMenuBringTheWholeMenuBack) {
     ASSERT_EQ(run(seriescoords, std::string(digit) + "\n0\n"), '0');
     ASSERT_EQ(run(casecoords, std::string(digit) + "\n0\n"), '0');
   }
-  EXPECT_EQ(count_of(console(), "Longitude/Latitude data to read?"), 2);
+  EXPECT_EQ(count_of(console(), "Longitude/Latitude data to read?"), 2u);
 }
 
 TEST_F(CoordsDialog, StopAnswerEndsTheRunWithoutALogLine) {
@@ -190,7 +186,7 @@ TEST_F(CoordsDialog, FreeFormFileIsLoggedAndReplayedThroughTheStarredFormat) {
   tmp_.put("coords.txt", "Longitude Latitude\n-110.5, 35.25\n-111.0\n36.5\n\n-112.75 37\n");
   // A name that does not open brings the name question back.
   ASSERT_EQ(run(trcoords, "3\nmissing.txt\ncoords.txt\n\n"), '3');
-  EXPECT_EQ(count_of(console(), "Tree-ring coordinates file name"), 2);
+  EXPECT_EQ(count_of(console(), "Tree-ring coordinates file name"), 2u);
   const std::vector<Coord> pairs{{-110.5f, 35.25f}, {-111.0f, 36.5f}, {-112.75f, 37.0f}};
   expect_pairs(coords_, pairs);
   EXPECT_NE(console().find("\n Tree-ring coordinates file successfully opened: " + padded("coords.txt", 40) + "\n"),
@@ -287,7 +283,7 @@ TEST_F(CoordsDialog, FileWithMorePairsThanTheTableStoresUpToItsCapacityAndSaysSo
   ASSERT_EQ(run(trcoords, "3\nc.txt\n\n"), '3');
   expect_pairs(coords_, {{1.0f, 2.0f}, {3.0f, 4.0f}});
   const std::string message = "*** Tree-ring coordinates file holds more than 2 pairs: only the first 2 are stored ***";
-  EXPECT_EQ(count_of(console(), message), 1);
+  EXPECT_EQ(count_of(console(), message), 1u);
   EXPECT_NE(console().find("\n " + message + "\n\n Tree-ring coordinates read in:     2\n"), std::string::npos);
   const std::vector<std::string> listing = listing_lines();
   EXPECT_EQ(std::count(listing.begin(), listing.end(), at("", 10) + message), 1);

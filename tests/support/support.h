@@ -9,6 +9,24 @@
 
 namespace lunvo::testing {
 
+// How many times `part` stands in `text`.
+inline std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t p = text.find(part); p != std::string_view::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+// The lines joined into a text, each ended by a line feed.
+template <class Lines>
+std::string joined_lines(const Lines& lines) {
+  std::string text;
+  for (const auto& l : lines) {
+    text += l;
+    text += '\n';
+  }
+  return text;
+}
+
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
  public:
