@@ -30,19 +30,18 @@ std::string Io::read_console_line_or_empty() {
   return line;
 }
 
-std::string Io::pause(std::string_view message) {
-  if (!message.empty()) {
-    out_ << ' ' << message << '\n';
-  }
+void Io::show_pause(std::string_view message) {
+  if (!message.empty()) con("(1x,a)", message);
   out_.flush();
+}
+
+std::string Io::pause(std::string_view message) {
+  show_pause(message);
   return read_console_line();
 }
 
 std::string Io::closing_pause(std::string_view message) {
-  if (!message.empty()) {
-    out_ << ' ' << message << '\n';
-  }
-  out_.flush();
+  show_pause(message);
   return read_console_line_or_empty();
 }
 

@@ -65,6 +65,8 @@ class Io {
   InFile predictand_file;
 
  private:
+  void show_pause(std::string_view message);
+
   std::istream& in_;
   std::ostream& out_;
   bool replay_ = false;
