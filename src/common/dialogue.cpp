@@ -9,7 +9,7 @@ void LogGroup::commit() {
 
 Reply read_answer(Io& io, const Prompt& prompt, std::string& buffer) {
   buffer.assign(static_cast<std::size_t>(prompt.width), ' ');
-  io.con(prompt.layout);
+  if (!prompt.layout.empty()) io.con(prompt.layout);
   const std::string line = io.read_console_line();
   buffer.replace(0, std::min(line.size(), buffer.size()), line, 0, std::min(line.size(), buffer.size()));
   const char first = buffer.empty() ? ' ' : buffer[0];

@@ -57,7 +57,8 @@ class LogGroup {
 
 // The console side of a question.
 struct Prompt {
-  std::string_view layout;     // console layout written before the read; usually ends in '$'
+  std::string_view layout;     // console layout written before the read; usually ends in '$'.
+                               // Empty: the caller has written a prompt that carries values.
   int width = 1;               // answer buffer width
   unsigned specials = kStop;   // special answers the question tests
 };

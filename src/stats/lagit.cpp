@@ -83,7 +83,7 @@ void replay_mask(Io& io, std::string& mask) {
 void ask_mask(Io& io, int series, std::string& mask) {
   io.con(kMaskPrompt, series);
   std::string buffer;
-  read_answer(io, Prompt{"($)", LAG_MASK_LENGTH, kNoSpecial}, buffer);  // prompt written above
+  read_answer(io, Prompt{{}, LAG_MASK_LENGTH, kNoSpecial}, buffer);
   for (char& c : buffer) {
     if (c == ' ') c = '0';
     if (c == '/') stop_answer();
