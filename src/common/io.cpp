@@ -45,6 +45,13 @@ std::string Io::closing_pause(std::string_view message) {
   return read_console_line_or_empty();
 }
 
+void Io::write_file(std::string_view name, std::string_view content) {
+  OutFile file;
+  if (!file.open(name)) input_error("Cannot create the file", "opening for writing", name);
+  file.write(content);
+  file.close();
+}
+
 void Io::log_write(std::string_view text) {
   if (!replay_ && log.is_open()) log.write(text);
 }

@@ -7,29 +7,27 @@
 
 #include "common/files.h"
 #include "common/layout.h"
+#include "common/sink.h"
 
 namespace lunvo {
 
 inline constexpr std::string_view kListingName = "lunvoOSX_out.txt";
 inline constexpr std::string_view kLogName = "lunvoOSX_log.txt";
 
-class Io {
+class Io : public Sink {
  public:
   Io(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
   Io(const Io&) = delete;
   Io& operator=(const Io&) = delete;
 
   // Console output: formatted text as it stands; a layout ending in '$' leaves the line open.
-  void con_write(std::string_view text);
-  template <class... A>
-  void con(std::string_view layout, const A&... a) {
-    con_write(fmt(layout, a...));
-  }
+  void con_write(std::string_view text) override;
   // Output listing (written only once it is open).
-  template <class... A>
-  void lst(std::string_view layout, const A&... a) {
-    if (listing.is_open()) listing.write(fmt(layout, a...));
+  void lst_write(std::string_view text) override {
+    if (listing.is_open()) listing.write(text);
   }
+  void wait_line(std::string_view message) override { pause(message); }
+  void write_file(std::string_view name, std::string_view content) override;
 
   // Reads one console line (without its line end). The end of console input ends the run
   // with a one-line message and the failure status: a question must never loop on it.

@@ -7,9 +7,9 @@
 
 namespace lunvo {
 
-Moments moment(std::span<const float> x, Io& io) {
+Moments moment(std::span<const float> x, Sink& io) {
   const float fn = static_cast<float>(x.size());
-  if (x.size() <= 1) io.pause("N must be at least 2");
+  if (x.size() <= 1) io.wait_line("N must be at least 2");
 
   Moments m;
   float sum = 0.0f;
@@ -39,7 +39,7 @@ Moments moment(std::span<const float> x, Io& io) {
   } else {
     m.skewness = skew;
     m.kurtosis = kurt;
-    io.pause("no skew or kurtosis when zero variance");
+    io.wait_line("no skew or kurtosis when zero variance");
   }
   return m;
 }

@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/io.h"
+#include "common/sink.h"
 
 namespace lunvo {
 
@@ -21,7 +22,7 @@ struct Moments {
 // A sample of fewer than 2 values pauses with "N must be at least 2" and goes on (its
 // results are then not numbers); a zero variance pauses with "no skew or kurtosis when zero
 // variance" and leaves the skewness and kurtosis at their sums of cubes and fourth powers.
-Moments moment(std::span<const float> x, Io& io);
+Moments moment(std::span<const float> x, Sink& io);
 
 // The kinds of statistic prob takes.
 enum class ProbKind {
