@@ -277,6 +277,28 @@ TEST_F(CoordsDialog, EveryRecordThatDoesNotReadIsPassedOverAndTheEndOfFileEndsRe
   }
 }
 
+// Read formats whose nested repetitions would step for hours on every record: refused like any
+// read format that cannot be interpreted, typed or replayed, so no pair is read and the
+// dialog ends at once.
+TEST_F(CoordsDialog, ANestedRepeatReadFormatFailsEveryReadTypedAndReplayed) {
+  tmp_.put("grid.txt", " -110.50   35.25\n -111.00   36.50\n");
+  for (const char* format : {"(1000000(1000000(x)),2f8.2)", "(1000000(1000(x)),2f8.2)"}) {
+    SCOPED_TRACE(format);
+    io_.set_replay(false);
+    io_.old_log.close();
+    io_.log.open("log.txt");
+    coords_.assign(coords_.size(), kUntouched);
+    ASSERT_EQ(run(climcoords, std::string("4\ngrid.txt\n") + format + "\n"), '4');
+    expect_pairs(coords_, {});
+    EXPECT_NE(console().find("\n Climate coordinates read in:       0\n"), std::string::npos) << console();
+
+    replay();
+    ASSERT_EQ(run(climcoords, ""), '4') << console();
+    expect_pairs(coords_, {});
+    EXPECT_NE(console().find("\n Climate coordinates read in:     0\n"), std::string::npos) << console();
+  }
+}
+
 TEST_F(CoordsDialog, FileWithMorePairsThanTheTableStoresUpToItsCapacityAndSaysSo) {
   coords_.assign(2, kUntouched);
   tmp_.put("c.txt", "1 2\n3 4\n5 6\n7 8\n");
