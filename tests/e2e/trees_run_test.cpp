@@ -96,8 +96,7 @@ TEST(TreesRun, CrOnlyLineEndsWithFourChronologiesAndANewPeriodThatReplays) {
       << r.console;
   const std::string kept =
       "\n Tree-ring series retained for modeling:\n"
-      "    1    1  1900  1980   ITAL00   616    1 Abetone WIDTH_RING ABAL -" +
-      std::string(37, ' ') + "\n";
+      "    1    1  1900  1980   ITAL00   616    1 Abetone WIDTH_RING ABAL -\n";
   EXPECT_NE(r.console.find(" Selected common period:  1900-1980    81 years\n" + kept), std::string::npos);
   EXPECT_NE(r.console.find("    4    4  1900  1980   ITAL00   616    1 Abetone"), std::string::npos);
   const std::string log = box.read("lunvoOSX_log.txt");

@@ -518,9 +518,9 @@ TEST(Trees, AnEmptyAnswerAcceptsTheFullCommonPeriod) {
   EXPECT_EQ(run.console(), std::string(kPeriodConsole) +
                                " Selected common period:  1900-1975    76 years\n"
                                "\n Tree-ring series retained for modeling:\n"
-                               "    1    1  1900  1975   " + name_of("A", "A       first") + "\n"
-                               "    2    2  1900  1975   " + name_of("B", "B       second") + "\n"
-                               "    3    3  1900  1975   " + name_of("C", "C       third") + "\n");
+                               "    1    1  1900  1975   A        A       first\n"
+                               "    2    2  1900  1975   B        B       second\n"
+                               "    3    3  1900  1975   C        C       third\n");
   EXPECT_EQ(run.log(), " Common period okay:                 y\n");
   EXPECT_EQ(run.ds.first_year, 1900);
   EXPECT_EQ(run.ds.years, 76);
