@@ -6,7 +6,8 @@
 //   nX (a bare X is 1X)  Tn  r/  'text'  "text"  kH<k characters>  r(...)  $ (last item only)
 // Items are separated by commas; the comma may be left out before and after a slash and
 // before and after a literal, and a comma before a closing parenthesis is ignored. Text after
-// the closing parenthesis of the layout is not looked at.
+// the closing parenthesis of the layout is not looked at. A layout whose repetitions multiply
+// past the bound on the work of one pass (kMaxPassWork) is refused with "Illegal repeat count".
 #include <algorithm>
 #include <cctype>
 #include <functional>
