@@ -133,7 +133,7 @@ Tested xprod_test(const CrossProducts& c) {
   // Only a sign with 2 years or more has a variance; rounding never makes one negative.
   auto term = [](int n, double q, double m) {
     if (n < 2) return 0.0;
-    const float v = static_cast<float>((q - n * m * m) / (n - 1));
+    const float v = static_cast<float>((q - n * (m * m)) / (n - 1));
     return static_cast<double>(std::max(v, 0.0f)) / n;
   };
   const double var = term(c.n_plus, c.q_plus, m_plus) + term(c.n_minus, c.q_minus, m_minus);
@@ -153,9 +153,13 @@ void write(Sink& out, const StatLine& line, const Tested& s) {
 }  // namespace
 
 std::array<float, VERIFY_ENTRIES> VerifyStats::entries() const {
-  return {pearson_r, pearson_p, robust_r,    robust_p,  spearman_r, spearman_p, re,
-          ce,        agree,     disagree,    sign_p,    kendall_tau, kendall_p, mean_diff,
-          mean_diff_p, xprod_t, xprod_p,     median_re, median_ce};
+  return {pearson_r,   pearson_p,  robust_r, robust_p, spearman_r, spearman_p,  // 1-6
+          re,          ce,                                                      // 7-8
+          agree,       disagree,   sign_p,                                      // 9-11
+          kendall_tau, kendall_p,                                               // 12-13
+          mean_diff,   mean_diff_p,                                             // 14-15
+          xprod_t,     xprod_p,                                                 // 16-17
+          median_re,   median_ce};                                              // 18-19
 }
 
 VerifyStats verify(const VerifyCall& call, VerifyScratch& scratch, Sink& out) {
