@@ -1,4 +1,5 @@
-// Fuzz target: a whole run replaying an arbitrary old log file against a small fixed data set.
+// Fuzz target: a whole run replaying an arbitrary old log file against a small fixed data set
+// (tree-ring chronologies and ring widths, sequential series, casewise data, coordinates).
 // The run works in a temporary folder holding copies of the data files (the names the old log
 // may give) and writes only its own fixed file names there. Its console input holds just the
 // answers that start the replay: every later console read finds the end of console input,
