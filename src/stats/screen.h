@@ -129,6 +129,35 @@ int predictor_components(const CalibrationContext& in, const ScreenOptions& opti
 bool select_model(const CalibrationContext& in, const ScreenOptions& options, int j, int q, int k, ScreenScratch& s,
                   Sink& out);
 
+// One row of the eigenvalue table.
+struct EigenRow {
+  float rescaled = 0.0f;     // eigenvalue / mean of the first w eigenvalues
+  float percent = 0.0f;      // rescaled / w * 100
+  float cum_percent = 0.0f;  // running sum of the percents
+  float cum_product = 0.0f;  // running product of the rescaled eigenvalues
+};
+
+// The rows of the eigenvalue table for the first w of the eigenvalues (largest first).
+std::vector<EigenRow> eigenvalue_table(std::span<const float> eigenvalues, int w);
+
+// K, the components retained by the cutoff option over the table rows, never more than the
+// components whose eigenvalue (of a q-by-q correlation matrix) is above zero to working
+// precision. With exactly two rows Eigenvalue-1 keeps both.
+int retained_count(const std::vector<EigenRow>& rows, std::span<const float> eigenvalues, int q,
+                   const ScreenOptions& options);
+
+// What the step table chose: the model order KS (0: no model) and its cumulative R-squared.
+struct StepChoice {
+  int order = 0;
+  float rsq = 0.0f;
+};
+
+// The step table of N calibration years over the components in entry order (order[s - 1] =
+// e_s), r[k - 1] being component k's correlation with the predictand: the rows to the listing,
+// and to the console when `console`; returns the order the criterion chooses.
+StepChoice step_table(std::span<const int> order, std::span<const float> r, int n, const ScreenOptions& options,
+                      bool console, Sink& out);
+
 // The name of a per-predictand file: the base, the predictand number without blanks, ".txt".
 std::string predictand_file_name(std::string_view base, int j);
 

@@ -25,81 +25,8 @@ constexpr std::string_view kNoStar = " ";
 
 std::string_view mark(bool on) { return on ? kStar : kNoStar; }
 
-// What the step table chose.
-struct Choice {
-  int order = 0;      // KS
-  float rsq = 0.0f;   // CumRSQ at step KS
-};
-
 // Correlation of component k with the predictand.
 float r_of(const ScreenScratch& s, int k, int kk) { return s.r(k, kk + 1); }
-
-// The step table; returns the order and R-squared of the chosen criterion.
-Choice step_table(const CalibrationContext& in, const ScreenOptions& o, int k, ScreenScratch& s, Sink& out) {
-  const bool console = in.ny <= kConsoleTablePredictands;
-  const int n = in.cal_years;
-  const float fn = static_cast<float>(n);
-  if (console) {
-    out.con("(/T25,'Regression Model Results'//1X,'Step',2X,'Eigen',2X,'Corr',2X,'t-stat',3X,'Prob',3X,'RSQ',"
-            "2X,'Cum RSQ',2X,'Adj RSQ',2X,'Adj RE',4X,'AIC'/)");
-  }
-  out.lst("(1H1/T35,'Regression Model Results'//t10,'Step',2X,'Eigen',2X,'Corr',2X,'t-stat',3X,'Prob',3X,'RSQ',"
-          "2X,'Cum RSQ',2X,'Adj RSQ',2X,'Adj RE',4X,'AIC'/)");
-
-  std::array<int, 4> tracker{0, 0, 0, 0};
-  float best_adj = 0.0f;
-  float best_aic = 0.0f;
-  Choice choice;
-  const int chosen = o.criterion - '1';  // 0..3 for the four criteria, anything else none
-  float cum = 0.0f;
-  for (int step = 1; step <= k; ++step) {
-    const int e = s.order[static_cast<std::size_t>(step - 1)];
-    const float r = r_of(s, e, k);
-    const float fs = static_cast<float>(step);
-    const float rsq = r * r;
-    cum = cum + rsq;
-    // A step that leaves no residual degrees of freedom is shown but never chosen; minimum AIC
-    // also needs N - s - 2 > 0 for its correction term.
-    const bool fits = n - step - 1 > 0;
-    const bool fits_aic = n - step - 2 > 0;
-    std::array<bool, 4> moved{false, false, false, false};
-
-    const float adj = 1.0f - static_cast<float>(n - 1) / static_cast<float>(n - step - 1) * (1.0f - cum);
-    if (fits && adj > best_adj) {
-      tracker[2] = step;
-      best_adj = adj;
-      moved[2] = true;
-    }
-    const float adj_re = adj - (1.0f - adj) * fs / static_cast<float>(n + 1);
-    const float t = r / std::sqrt((1.0f - r * r) / static_cast<float>(n - 2));
-    if (fits && std::fabs(t) > o.t_cutoff) {
-      tracker[0] = step;
-      moved[0] = true;
-    }
-    const float p = prob(ProbKind::kT, t, n - 2, 0);
-    if (fits && p < o.p_cutoff) {
-      tracker[1] = step;
-      moved[1] = true;
-    }
-    const float aic = fn * std::log(1.0f - cum) + 2.0f * (fs + 1.0f) +
-                      2.0f * (fs + 1.0f) * (fs + 2.0f) / static_cast<float>(n - step - 2);
-    if (fits_aic && aic < best_aic) {
-      tracker[3] = step;
-      best_aic = aic;
-      moved[3] = true;
-    }
-    if (chosen >= 0 && chosen < 4 && moved[static_cast<std::size_t>(chosen)]) choice.rsq = cum;
-
-    out.lst("(t10,i3,i6,f8.3,f8.3,a,f6.4,a,f5.3,f8.3,f8.3,a,f8.3,f9.2,a)", step, e, r, t, mark(moved[0]), p,
-            mark(moved[1]), rsq, cum, adj, mark(moved[2]), adj_re, aic, mark(moved[3]));
-    if (console) {
-      out.con("(1x,i3,i6,f8.3,f8.3,a,f6.4,a,f5.3,f8.3,f8.3,a,f8.3,f9.2,a)", step, e, r, t, mark(moved[0]), p,
-              mark(moved[1]), rsq, cum, adj, mark(moved[2]), adj_re, aic, mark(moved[3]));
-    }
-  }
-  if (chosen >= 0 && chosen < 4) choice.order = tracker[static_cast<std::size_t>(chosen)];
-  return choice;
-}
 
 void report_order(const ScreenOptions& o, int order, Sink& out) {
   switch (o.criterion) {
@@ -256,6 +183,73 @@ void diagnostics(const CalibrationContext& in, const ScreenOptions& o, int k, in
 
 }  // namespace
 
+StepChoice step_table(std::span<const int> order, std::span<const float> r, int n, const ScreenOptions& o,
+                      bool console, Sink& out) {
+  const float fn = static_cast<float>(n);
+  if (console) {
+    out.con("(/T25,'Regression Model Results'//1X,'Step',2X,'Eigen',2X,'Corr',2X,'t-stat',3X,'Prob',3X,'RSQ',"
+            "2X,'Cum RSQ',2X,'Adj RSQ',2X,'Adj RE',4X,'AIC'/)");
+  }
+  out.lst("(1H1/T35,'Regression Model Results'//t10,'Step',2X,'Eigen',2X,'Corr',2X,'t-stat',3X,'Prob',3X,'RSQ',"
+          "2X,'Cum RSQ',2X,'Adj RSQ',2X,'Adj RE',4X,'AIC'/)");
+
+  std::array<int, 4> tracker{0, 0, 0, 0};
+  float best_adj = 0.0f;
+  float best_aic = 0.0f;
+  StepChoice choice;
+  const int chosen = o.criterion - '1';  // 0..3 for the four criteria, anything else none
+  const bool criterion = chosen >= 0 && chosen < 4;
+  const int k = static_cast<int>(order.size());
+  float cum = 0.0f;
+  for (int step = 1; step <= k; ++step) {
+    const int e = order[static_cast<std::size_t>(step - 1)];
+    const float re = r[static_cast<std::size_t>(e - 1)];
+    const float fs = static_cast<float>(step);
+    const float rsq = re * re;
+    cum = cum + rsq;
+    // A step that leaves no residual degrees of freedom is shown but never chosen; minimum AIC
+    // also needs N - s - 2 > 0 for its correction term.
+    const bool fits = n - step - 1 > 0;
+    const bool fits_aic = n - step - 2 > 0;
+    std::array<bool, 4> moved{false, false, false, false};
+
+    const float adj = 1.0f - static_cast<float>(n - 1) / static_cast<float>(n - step - 1) * (1.0f - cum);
+    if (fits && adj > best_adj) {
+      tracker[2] = step;
+      best_adj = adj;
+      moved[2] = true;
+    }
+    const float adj_re = adj - (1.0f - adj) * fs / static_cast<float>(n + 1);
+    const float t = re / std::sqrt((1.0f - re * re) / static_cast<float>(n - 2));
+    if (fits && std::fabs(t) > o.t_cutoff) {
+      tracker[0] = step;
+      moved[0] = true;
+    }
+    const float p = prob(ProbKind::kT, t, n - 2, 0);
+    if (fits && p < o.p_cutoff) {
+      tracker[1] = step;
+      moved[1] = true;
+    }
+    const float aic = fn * std::log(1.0f - cum) + 2.0f * (fs + 1.0f) +
+                      2.0f * (fs + 1.0f) * (fs + 2.0f) / static_cast<float>(n - step - 2);
+    if (fits_aic && aic < best_aic) {
+      tracker[3] = step;
+      best_aic = aic;
+      moved[3] = true;
+    }
+    if (criterion && moved[static_cast<std::size_t>(chosen)]) choice.rsq = cum;
+
+    out.lst("(t10,i3,i6,f8.3,f8.3,a,f6.4,a,f5.3,f8.3,f8.3,a,f8.3,f9.2,a)", step, e, re, t, mark(moved[0]), p,
+            mark(moved[1]), rsq, cum, adj, mark(moved[2]), adj_re, aic, mark(moved[3]));
+    if (console) {
+      out.con("(1x,i3,i6,f8.3,f8.3,a,f6.4,a,f5.3,f8.3,f8.3,a,f8.3,f9.2,a)", step, e, re, t, mark(moved[0]), p,
+              mark(moved[1]), rsq, cum, adj, mark(moved[2]), adj_re, aic, mark(moved[3]));
+    }
+  }
+  if (criterion) choice.order = tracker[static_cast<std::size_t>(chosen)];
+  return choice;
+}
+
 bool select_model(const CalibrationContext& in, const ScreenOptions& o, int j, int q, int k, ScreenScratch& s,
                   Sink& out) {
   const int n = in.cal_years;
@@ -271,7 +265,10 @@ bool select_model(const CalibrationContext& in, const ScreenOptions& o, int j, i
   }
   for (int c = 1; c <= k; ++c) s.vec[static_cast<std::size_t>(c - 1)] = r_of(s, c, k);
 
-  const Choice choice = step_table(in, o, k, s, out);
+  const StepChoice choice =
+      step_table(std::span<const int>(s.order.data(), static_cast<std::size_t>(k)),
+                 std::span<const float>(s.vec.data(), static_cast<std::size_t>(k)), n, o,
+                 in.ny <= kConsoleTablePredictands, out);
   const int order = choice.order;
   if (order == 0 || o.criterion < '1' || o.criterion > '4') {
     out.con("(/1x,'No model was selected using this criterion'/)");

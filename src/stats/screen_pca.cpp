@@ -75,49 +75,72 @@ std::string scores_file(const CalibrationContext& in, int j, int k, const Screen
 int retain(const CalibrationContext& in, const ScreenOptions& o, int q, ScreenScratch& s, Sink& out) {
   const bool console = in.ny <= kConsoleTablePredictands;
   const int w = std::min(q, in.cal_years);
-  float sum = 0.0f;
-  for (int k = 1; k <= w; ++k) sum = sum + s.eigenvalues[static_cast<std::size_t>(k - 1)];
-  const float mean = sum / static_cast<float>(w);
-  // With two rows Eigenvalue-1 keeps both components; for this predictand only, so that later
-  // predictands keep the option the user chose.
-  const int option = o.cutoff == 1 && w == 2 ? 4 : o.cutoff;
+  const std::span<const float> lambda(s.eigenvalues.data(), static_cast<std::size_t>(q));
+  const std::vector<EigenRow> rows = eigenvalue_table(lambda, w);
+  for (int k = 1; k <= w; ++k) {
+    const EigenRow& row = rows[static_cast<std::size_t>(k - 1)];
+    const float l = lambda[static_cast<std::size_t>(k - 1)];
+    out.lst("(t10,i6,f14.3,f12.3,f14.3,f14.3,f15.3)", k, l, row.rescaled, row.percent, row.cum_percent,
+            row.cum_product);
+    if (console) {
+      out.con("(1x,i6,f14.3,f12.3,f14.3,f14.3,f15.3)", k, l, row.rescaled, row.percent, row.cum_percent,
+              row.cum_product);
+    }
+  }
+  return retained_count(rows, lambda, q, o);
+}
 
-  int kept = 0;
+}  // namespace
+
+std::vector<EigenRow> eigenvalue_table(std::span<const float> eigenvalues, int w) {
+  std::vector<EigenRow> rows(static_cast<std::size_t>(std::max(w, 0)));
+  float sum = 0.0f;
+  for (int k = 1; k <= w; ++k) sum = sum + eigenvalues[static_cast<std::size_t>(k - 1)];
+  const float mean = sum / static_cast<float>(w);
   float cum_percent = 0.0f;
   float cum_product = 1.0f;
   for (int k = 1; k <= w; ++k) {
-    const float lambda = s.eigenvalues[static_cast<std::size_t>(k - 1)];
-    const float rescaled = lambda / mean;
-    cum_product = cum_product * rescaled;
-    const float percent = rescaled / static_cast<float>(w) * 100.0f;
-    cum_percent = cum_percent + percent;
-    out.lst("(t10,i6,f14.3,f12.3,f14.3,f14.3,f15.3)", k, lambda, rescaled, percent, cum_percent, cum_product);
-    if (console) out.con("(1x,i6,f14.3,f12.3,f14.3,f14.3,f15.3)", k, lambda, rescaled, percent, cum_percent, cum_product);
-    if (kept > 0) continue;
+    EigenRow& row = rows[static_cast<std::size_t>(k - 1)];
+    row.rescaled = eigenvalues[static_cast<std::size_t>(k - 1)] / mean;
+    cum_product = cum_product * row.rescaled;
+    row.percent = row.rescaled / static_cast<float>(w) * 100.0f;
+    cum_percent = cum_percent + row.percent;
+    row.cum_percent = cum_percent;
+    row.cum_product = cum_product;
+  }
+  return rows;
+}
+
+int retained_count(const std::vector<EigenRow>& rows, std::span<const float> eigenvalues, int q,
+                   const ScreenOptions& o) {
+  const int w = static_cast<int>(rows.size());
+  // With two rows Eigenvalue-1 keeps both components; for this predictand only, so that later
+  // predictands keep the option the user chose.
+  const int option = o.cutoff == 1 && w == 2 ? 4 : o.cutoff;
+  int kept = 0;
+  for (int k = 1; k <= w && kept <= 0; ++k) {
+    const EigenRow& row = rows[static_cast<std::size_t>(k - 1)];
     switch (option) {
       case 0: kept = std::min(w, o.first_m); break;
       case 1:
-        if (rescaled < 1.0f) kept = k - 1;
+        if (row.rescaled < 1.0f) kept = k - 1;
         break;
       case 2:
-        if (cum_percent > o.percent) kept = k - 1;
+        if (row.cum_percent > o.percent) kept = k - 1;
         break;
       case 3:
-        if (cum_product < 1.0f) kept = k - 1;
+        if (row.cum_product < 1.0f) kept = k - 1;
         break;
       case 4: kept = w; break;
-      default: break;
+      default: break;  // a replayed option outside the menu keeps nothing
     }
   }
   kept = std::max(kept, 0);  // a replayed m of 0 or less keeps nothing
   // Components with no variance to working precision are never retained.
-  const float largest = s.eigenvalues[0];
   int real = 0;
-  while (real < kept && !negligible(s.eigenvalues[static_cast<std::size_t>(real)], largest, q)) ++real;
+  while (real < kept && !negligible(eigenvalues[static_cast<std::size_t>(real)], eigenvalues[0], q)) ++real;
   return real;
 }
-
-}  // namespace
 
 int predictor_components(const CalibrationContext& in, const ScreenOptions& o, int j, int q, ScreenScratch& s,
                          Sink& out) {
