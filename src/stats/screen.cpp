@@ -14,9 +14,6 @@
 
 namespace lunvo {
 
-// Console lines of the components, steps and screening appear only for this many predictands.
-constexpr int kConsoleTablePredictands = 10;
-
 ScreenScratch::ScreenScratch(MatView work_matrix, MatView cal_matrix) : work(work_matrix), cal(cal_matrix) {}
 
 std::string predictand_file_name(std::string_view base, int j) {

@@ -105,6 +105,11 @@ struct ScreenResults {
 
 // The fewest calibration years a regression can be fitted over.
 inline constexpr int kMinRegressionYears = 3;
+// The screening lines, component and step tables and pauses reach the console only for runs of
+// at most this many predictands.
+inline constexpr int kConsoleTablePredictands = 10;
+// The correlations-and-betas files are written only for runs of at most this many predictands.
+inline constexpr int kBetaFilePredictands = 30;
 
 // The options dialogue (interactive or replayed) and the listing lines of the options.
 void ask_screen_options(Io& io, ScreenOptions& options, int predictors);

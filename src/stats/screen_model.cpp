@@ -17,16 +17,14 @@
 namespace lunvo {
 namespace {
 
-constexpr int kConsoleTablePredictands = 10;
-constexpr int kBetaFilePredictands = 30;  // the correlations-and-betas files exist for this many
-
 constexpr std::string_view kStar = "*";
 constexpr std::string_view kNoStar = " ";
 
 std::string_view mark(bool on) { return on ? kStar : kNoStar; }
 
-// Correlation of component k with the predictand.
-float r_of(const ScreenScratch& s, int k, int kk) { return s.r(k, kk + 1); }
+// The correlation of component k with the predictand, column K + 1 of the correlations of the
+// K retained components and the predictand.
+float r_of(const ScreenScratch& s, int k, int retained) { return s.r(k, retained + 1); }
 
 void report_order(const ScreenOptions& o, int order, Sink& out) {
   switch (o.criterion) {

@@ -15,8 +15,6 @@
 namespace lunvo {
 namespace {
 
-constexpr int kConsoleTablePredictands = 10;
-
 // Relative size below which an eigenvalue is zero to working precision: the rounding that a
 // 32-bit decomposition of a q-by-q correlation matrix leaves is a few units of 2^-24 times q
 // times the largest eigenvalue. A component with such an eigenvalue (there is at least one
