@@ -12,8 +12,4 @@ void cases(Io&, DataSet&, MatView, InFile&) {
   end_run(kStatusFailed, " *** The reader of data stored casewise is not built yet");
 }
 
-void climate(Io&, DataSet&, MatView, InFile&, char) {
-  end_run(kStatusFailed, " *** The reader of monthly climate data is not built yet");
-}
-
 }  // namespace lunvo
