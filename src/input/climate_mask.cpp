@@ -73,9 +73,10 @@ void replay_mask(Io& io, ClimateMask& mask) {
 
 bool season_end(char c) { return c != '0' && c != '1'; }
 
-[[noreturn]] void stop_with(Io& io, std::string_view console, std::string_view listing, int a, int b, int c) {
-  io.con(console, a, b, c);
-  io.lst(listing, a, b, c);
+template <class... A>
+[[noreturn]] void stop_with(Io& io, std::string_view console, std::string_view listing, const A&... a) {
+  io.con(console, a...);
+  io.lst(listing, a...);
   end_run(kStatusFailed);
 }
 
@@ -151,7 +152,7 @@ MaskedYears apply_climate_mask(Io& io, const ClimateMask& mask, const float* mon
     stop_with(io, kBlockConsole, kBlockListing, target.dataset, mask.vars, target.block.cols);
   }
   const int years = records - mask.span;
-  if (years < 1) stop_with(io, kNoYearConsole, kNoYearListing, target.dataset, records, 0);
+  if (years < 1) stop_with(io, kNoYearConsole, kNoYearListing, target.dataset, records);
   if (years > target.block.ld) {
     throw std::logic_error("apply_climate_mask: more climatic years than the staging rows");
   }
