@@ -59,11 +59,15 @@ TEST(Snoop, ShowsTheFirstAndLastLinesUnderTheRuler) {
     EXPECT_EQ(shown(console), pc.lines);
     EXPECT_NE(console.find("\n Skip how many lines (Max = 9)              ==> "), std::string::npos);
     // A record is shown in an 80-character field from column 2.
-    if (pc.k > 0) EXPECT_NE(console.find("\n rec 1" + std::string(75, ' ') + "\n"), std::string::npos);
+    if (pc.k > 0) {
+      EXPECT_NE(console.find("\n rec 1" + std::string(75, ' ') + "\n"), std::string::npos);
+    }
     // Nothing skipped: the file is at its start again.
     std::string first;
     EXPECT_EQ(file.next_record(first), pc.n > 0);
-    if (pc.n > 0) EXPECT_EQ(first, "rec 1");
+    if (pc.n > 0) {
+      EXPECT_EQ(first, "rec 1");
+    }
     EXPECT_EQ(c.listing(), "");
     EXPECT_EQ(c.log(), "");
   }
