@@ -233,8 +233,16 @@ TEST(ClimateInterval, NewYearsWithinTheCoverageRetainTheDatasetsThatCoverThem) {
 }
 
 TEST(ClimateInterval, TheCommonIntervalKeptRetainsEveryDatasetThatCoversIt) {
-  ClimateCall call("3\ny\n3\n1\n\n");
+  // Counts outside 1 to 2000 and "/" are asked again; an empty format answer is an own layout.
+  ClimateCall call("0\n/\n2001\n3\ny\n\n(i4,12f6.1)\n1\n\n");
   ASSERT_FALSE(call.run(three_datasets()).has_value()) << call.c.console();
+  EXPECT_EQ(count_of(call.c.console(), "How many climate datasets"), 4u);
+  EXPECT_NE(call.c.log().find(" Number of climate datasets          3\n"
+                              " Same format & climate mask          y\n"
+                              " Climate format option:               \n"
+                              " User defined format:             (i4,12f6.1)         \n"),
+            std::string::npos)
+      << call.c.log();
   EXPECT_EQ(call.ds.first_year, 1950);
   EXPECT_EQ(call.ds.years, 31);
   EXPECT_EQ(call.ds.vars, 3);
