@@ -23,13 +23,13 @@ namespace lunvo {
 namespace {
 
 const Step<int> kCountStep{
-    // The prompt shows the capacity, MAX_CLIMATE_DATASETS, in an i5 field.
-    .prompt = {"(/1x,'How many climate datasets (max =  2000)',t45,'==> ',$)", 4, kNoSpecial},
+    .prompt = {{}, 4, kNoSpecial},
     .conversion = "(i4)",
     .accept = [](int& n) { return n >= 1 && n <= MAX_CLIMATE_DATASETS; },
     .log = "(1x,'Number of climate datasets',t35,i4)",
     .replay = "(t35,i4)",
     .replayed = {},
+    .show = [](Io& io) { io.con("(/1x,'How many climate datasets (max = ',i5,')',t45,'==> ',$)", MAX_CLIMATE_DATASETS); },
 };
 
 // Replaces the missing values of column j (rows 1 to n, row k being year first + k - 1) by the
