@@ -87,6 +87,14 @@ struct Run {
   ScreenScratch screen_scratch{work.view(), cal.view()};
   ScreenResults models;
 
+  // The regression method: "2" is orthogonal spatial regression, any other answer point by
+  // point. Orthogonal spatial regression leaves the backtransformed predictand reconstructions
+  // here (column j: predictand j over all predictor years); the verification and result stages
+  // read them.
+  char method = '1';
+  Matrix back{MAX_PREDICTOR_YEARS, MAX_PREDICTANDS};
+  bool spatial() const { return method == '2'; }
+
   DataSet& data(Role role) { return role == Role::kPredictor ? x : y; }
   Preparation& prep(Role role) { return role == Role::kPredictor ? px : py; }
 };
