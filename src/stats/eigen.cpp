@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "stats/lanes.h"
+
 namespace lunvo {
 namespace {
 
@@ -175,16 +177,17 @@ void accumulate(int n, Vec1 d, MatView z) {
       const float* vi = z.col(i);
       const int active = std::min(width, i - j0);  // columns j < i
       if (active == kPanel) {
-        float g[kPanel] = {};
+        constexpr int kVectors = kPanel / kLanes;
+        Lanes g[kVectors] = {};
         for (int k = 0; k < i - 1; ++k) {
           const float uk = ui[k];
           const float* row = &panel[static_cast<std::size_t>(k) * kPanel];
-          for (int w = 0; w < kPanel; ++w) g[w] = g[w] + uk * row[w];
+          for (int v = 0; v < kVectors; ++v) g[v] = g[v] + uk * load_lanes(row + v * kLanes);
         }
         for (int k = 0; k < i - 1; ++k) {
           const float vk = vi[k];
           float* row = &panel[static_cast<std::size_t>(k) * kPanel];
-          for (int w = 0; w < kPanel; ++w) row[w] = row[w] - g[w] * vk;
+          for (int v = 0; v < kVectors; ++v) store_lanes(row + v * kLanes, load_lanes(row + v * kLanes) - g[v] * vk);
         }
       } else {
         float g[kPanel] = {};
@@ -276,6 +279,9 @@ class Rotations {
     float carry[kRows];
     const float* top = z_.col(s.m) + r0;
     for (int k = 0; k < count; ++k) carry[k] = top[k];
+    constexpr int kVectors = kRows / kLanes;
+    Lanes lanes[kVectors];
+    for (int v = 0; v < kVectors; ++v) lanes[v] = load_lanes(carry + v * kLanes);
     std::size_t t = s.at;
     for (int i = s.m - 1; i >= s.l; --i, ++t) {
       const float cs = cs_[t];
@@ -283,11 +289,11 @@ class Rotations {
       const float* zi = z_.col(i) + r0;
       float* zi1 = z_.col(i + 1) + r0;
       if (count == kRows) {
-        for (int k = 0; k < kRows; ++k) {
-          const float x = zi[k];
-          const float h = carry[k];
-          zi1[k] = sn * x + cs * h;
-          carry[k] = cs * x - sn * h;
+        for (int v = 0; v < kVectors; ++v) {
+          const Lanes x = load_lanes(zi + v * kLanes);
+          const Lanes h = lanes[v];
+          store_lanes(zi1 + v * kLanes, sn * x + cs * h);
+          lanes[v] = cs * x - sn * h;
         }
       } else {
         for (int k = 0; k < count; ++k) {
@@ -298,6 +304,8 @@ class Rotations {
         }
       }
     }
+    if (count == kRows)
+      for (int v = 0; v < kVectors; ++v) store_lanes(carry + v * kLanes, lanes[v]);
     float* bottom = z_.col(s.l) + r0;
     for (int k = 0; k < count; ++k) bottom[k] = carry[k];
   }
