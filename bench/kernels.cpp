@@ -6,6 +6,7 @@
 //
 // --smoke runs small sizes only (seconds), for CI.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -135,6 +136,7 @@ struct Pair {
 // Prints as usual and keeps each benchmark's real time per iteration in seconds.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
@@ -198,7 +200,9 @@ int main(int argc, char** argv) {
         [s](benchmark::State& st) { run_ssyrk_correlation(st, s.years, s.sites); });
   }
 
-  RatioReporter reporter;
+  // Colours only on a terminal.
+  RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                               : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-48s %12s %12s %8s\n", "kernel, size", "lunvo s", "BLAS s", "ratio");

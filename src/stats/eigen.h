@@ -18,7 +18,10 @@ inline constexpr int kHtdqlMaxIterations = 30;
 // then the QL algorithm with implicit origin shifts (tql2), both after the Handbook for
 // Automatic Computation, Vol. II, Linear Algebra (Wilkinson and Reinsch), with tol = 2^-100
 // and macheps = 2^-24; then a selection sort of the pairs into decreasing order in which,
-// among equal values, the one with the highest index wins.
+// among equal values, the one with the highest index wins. The loops are arranged to walk the
+// column-major block down its columns and to keep the part in use in cache, while every
+// element sees the procedures' operations in their order: the results are those of the
+// procedures as written, bit for bit.
 //
 // On return d(1..n) holds the eigenvalues, largest first, column k of z the normalised
 // eigenvector of d(k); e(1..n) is scratch. When an eigenvalue needs more than 30 QL
