@@ -94,6 +94,7 @@ Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group) {
   }
   std::string buffer;
   for (;;) {
+    if (step.show) step.show(io);
     const Reply reply = read_answer(io, step.prompt, buffer);
     if (reply != Reply::kAnswer) return reply;
     T candidate{};

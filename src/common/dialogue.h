@@ -99,6 +99,9 @@ struct Step {
   std::string_view log;         // log line layout with the value as its one item; empty: none
   std::string_view replay;      // replay read layout for the value
   std::function<void(T&)> replayed;  // normalisation of a replayed value, where there is one
+  // Interactive: writes a prompt that carries values before every read (the prompt layout is
+  // then empty), so that the question comes again whole after a failed answer.
+  std::function<void(Io&)> show = {};
 };
 
 // Asks one step. Interactive: re-asks until the answer converts and is accepted, then writes

@@ -1,6 +1,7 @@
 #pragma once
 // Text files as sequences of records. A record ends at LF; a CR before the LF, or a lone CR
 // (old Macintosh files), also ends the record and is not part of it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ class InFile : public RecordSource {
     if (pos_ > 0) --pos_;
   }
   bool at_end() const { return pos_ >= records_.size(); }
+  // The number of records read so far, and a return to such a point (a read that went over
+  // several records steps back to where it began).
+  std::size_t position() const { return pos_; }
+  void seek(std::size_t position) { pos_ = std::min(position, records_.size()); }
 
  private:
   bool open_ = false;

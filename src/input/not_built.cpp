@@ -4,14 +4,6 @@
 
 namespace lunvo {
 
-void series(Io&, DataSet&, InFile&) {
-  end_run(kStatusFailed, " *** The reader of data stored by series is not built yet");
-}
-
-void cases(Io&, DataSet&, MatView, InFile&) {
-  end_run(kStatusFailed, " *** The reader of data stored casewise is not built yet");
-}
-
 void climate(Io&, DataSet&, MatView, InFile&, char) {
   end_run(kStatusFailed, " *** The reader of monthly climate data is not built yet");
 }

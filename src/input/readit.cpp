@@ -60,11 +60,11 @@ void readit(Io& io, DataSet& ds, MatView work, InFile& file, InputState& state) 
       break;
     case kSeries:
       state.coord_code = seriescoords(io, ds.coords, state.file_name, state.coords);
-      series(io, ds, file);
+      series(io, ds, file, state.lists);
       break;
     default:
       state.coord_code = casecoords(io, ds.coords, state.file_name, state.coords);
-      cases(io, ds, work, file);
+      cases(io, ds, work, file, state.lists);
       break;
   }
 }

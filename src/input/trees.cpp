@@ -8,7 +8,8 @@
 // - a series without values (its first field is the end value, or a block count of 0) is
 //   passed over and takes no number; only the end of the file ends the reading;
 // - a file without any series reports 0 series read and returns no variables and no years,
-//   without the common-period question;
+//   without the common-period question; its default answer is logged all the same, so that
+//   the replay, which reads the answer before the file, ends the same way;
 // - a degrees field of "-0" keeps its sign: -0 degrees 30 minutes is -0.5;
 // - the new first and last year are logged together once both are accepted, so that a back
 //   answer at the last year leaves no line in the log.
@@ -190,7 +191,9 @@ void trees(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code) {
   if (header_coords) write_tree_coords(ds, series);
   io.con("(/1x,'Number of tree-ring series read: ',i5)", series);
   if (series == 0) {
-    // Nothing to settle a period on: no variables and no years go back.
+    // Nothing to settle a period on: no variables and no years go back. The question is not
+    // asked, but its default answer is logged, since a replay reads it before the file.
+    if (!io.replay()) io.log_write(fmt(kPeriodOkay.log, one_char(answers.okay)));
     ds.first_year = 0;
     ds.years = 0;
     ds.vars = 0;

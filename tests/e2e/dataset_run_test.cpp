@@ -87,8 +87,7 @@ TEST(DataSets, TheMenuLogsTheOptionWithItsOwnCaption) {
     Sandbox box;
     box.put("x.txt", "1 2 3\n");
     const RunResult r = box.run(kStart + "x.txt\n" + c.answers + "\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.console.find("is not built yet"), std::string::npos) << r.console;
+    EXPECT_EQ(r.status, 1);  // the reader stops: on the one-line file, or at the end of the answers
     const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log[4], c.logged);

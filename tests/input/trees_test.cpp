@@ -328,7 +328,8 @@ TEST(Trees, AFileWithoutSeriesReturnsNoVariablesAndAsksNothing) {
   EXPECT_EQ(run.ds.vars, 0);
   EXPECT_EQ(run.ds.years, 0);
   EXPECT_EQ(run.console(), "\n Number of tree-ring series read:     0\n");
-  EXPECT_EQ(run.log(), "");
+  // The question's default answer is logged all the same: a replay reads it before the file.
+  EXPECT_EQ(run.log(), " Common period okay:                 y\n");
 }
 
 TEST(Trees, ASeriesLongerThanThePredictandRowsKeepsItsLastYears) {

@@ -1,0 +1,432 @@
+// The casewise reader: datasets joined side by side with their titles and coordinates, the
+// preview at its three questions, the beginning year and the back answers, the test read that
+// steps back to where its values began, title and unreadable records, ends of file, the
+// capacities in both modes, and every interactive log replaying to the same data set.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/run_end.h"
+#include "common/text.h"
+#include "input/readers.h"
+#include "support/scripted_io.h"
+#include "support/tree_files.h"
+
+namespace lunvo {
+namespace {
+
+using testing::count_of;
+using testing::joined_lines;
+using testing::right_justified;
+using testing::ScriptedIo;
+using testing::stop_of;
+
+constexpr int kRows = 200;
+constexpr int kColumns = 30;  // staging blocks of 6 variables
+
+// A record of the values, each right-justified in 6 columns.
+std::string rec(const std::vector<int>& values) {
+  std::string r;
+  for (int v : values) r += right_justified(v, 6);
+  return r + "\n";
+}
+
+// The value of variable j of dataset d in a year: d, j and the year's last digits in one number.
+int value_of(int d, int j, int year) { return d * 1000 + j * 100 + (year - 1900); }
+
+// The case records of dataset d with `vars` variables over the years first to last.
+std::string cases_of(int d, int vars, int first, int last) {
+  std::string text;
+  for (int y = first; y <= last; ++y) {
+    std::vector<int> v;
+    for (int j = 1; j <= vars; ++j) v.push_back(value_of(d, j, y));
+    text += rec(v);
+  }
+  return text;
+}
+
+// One call of the reader over a data file, with a scripted console or an old log file.
+class CasesRun : public ScriptedIo {
+ public:
+  using ScriptedIo::ScriptedIo;
+
+  void read(std::string_view content) {
+    for (std::string& name : ds.names) name = padded("stale name", NAME_LENGTH);
+    for (int j = 1; j <= kColumns; ++j) ds.coords[static_cast<std::size_t>(j - 1)] = {-100.0f - static_cast<float>(j), 30.0f};
+    dir().put("data.txt", content);
+    ASSERT_TRUE(file_.open(dir().path("data.txt")));
+    end = stop_of([&] { cases(io, ds, work_.view(), file_, lists_); });
+  }
+
+  std::vector<float> column(int j) const {
+    std::vector<float> v;
+    for (int i = 1; i <= ds.years; ++i) v.push_back(ds.data(i, j));
+    return v;
+  }
+
+  DataSet ds{kRows, kColumns};
+  std::optional<RunEnd> end;
+
+ private:
+  Matrix work_{2500, kColumns};
+  ReaderLists lists_;
+  InFile file_;
+};
+
+// Replays the log of the interactive run over the same file and expects the same data set,
+// listing and end.
+void expect_replays_alike(CasesRun& run, std::string_view content) {
+  CasesRun again;
+  again.replay(run.log());
+  again.read(content);
+  ASSERT_EQ(again.end.has_value(), run.end.has_value()) << again.console();
+  if (run.end) {
+    EXPECT_EQ(again.end->status, run.end->status);
+  }
+  EXPECT_EQ(again.listing(), run.listing());
+  EXPECT_EQ(again.ds.first_year, run.ds.first_year);
+  EXPECT_EQ(again.ds.years, run.ds.years);
+  ASSERT_EQ(again.ds.vars, run.ds.vars);
+  for (int j = 1; j <= run.ds.vars; ++j) {
+    const std::size_t at = static_cast<std::size_t>(j - 1);
+    EXPECT_EQ(again.column(j), run.column(j)) << "variable " << j;
+    EXPECT_EQ(again.ds.names[at], run.ds.names[at]);
+    EXPECT_EQ(again.ds.coords[at].lon, run.ds.coords[at].lon);
+  }
+}
+
+std::vector<float> values_of(int d, int j, int first, int last) {
+  std::vector<float> v;
+  for (int y = first; y <= last; ++y) v.push_back(static_cast<float>(value_of(d, j, y)));
+  return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The join
+
+// Dataset 1: "Station one", 2 variables, 1901-1906. Dataset 2: no title, 3 variables,
+// 1902-1905. Dataset 3: "Station three", 1 variable, 1903-1910.
+const std::string kThreeDatasets = "Station one\n" + cases_of(1, 2, 1901, 1906) + cases_of(2, 3, 1902, 1905) +
+                                   "Station three\n" + cases_of(3, 1, 1903, 1910);
+const std::string kThreeAnswers =
+    "3\n2\n6\n1901\n(2F6.0)\n3\n4\n1902\n(3F6.0)\n1\n8\n1903\n(F6.0)\n";
+
+TEST(Cases, DatasetsJoinSideBySideWithTheirOwnTitlesAndCoordinates) {
+  struct Kept {
+    int dataset;
+    int variable;
+    int input;  // the variable's place among all variables read: its coordinate row
+  };
+  struct Case {
+    const char* name;
+    std::string period;
+    int first;
+    int years;
+    std::vector<Kept> kept;
+    std::string log;
+  };
+  const std::vector<Case> cases{
+      {"the common period 1903-1905 keeps all three",
+       "\n", 1903, 3, {{1, 1, 1}, {1, 2, 2}, {2, 1, 3}, {2, 2, 4}, {2, 3, 5}, {3, 1, 6}},
+       " Common period okay:                 Y\n"},
+      {"the new period 1903-1906 drops the second",
+       "n\n1903\n1906\n", 1903, 4, {{1, 1, 1}, {1, 2, 2}, {3, 1, 6}},
+       " Common period okay:                 n\n New first year:                  1903\n"
+       " New last year:                   1906\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CasesRun run(kThreeAnswers + c.period);
+    run.read(kThreeDatasets);
+    ASSERT_FALSE(run.end) << run.console();
+    EXPECT_EQ(run.ds.first_year, c.first);
+    EXPECT_EQ(run.ds.years, c.years);
+    ASSERT_EQ(run.ds.vars, static_cast<int>(c.kept.size()));
+    const int last = c.first + c.years - 1;
+    for (std::size_t m = 0; m < c.kept.size(); ++m) {
+      const Kept& k = c.kept[m];
+      EXPECT_EQ(run.column(static_cast<int>(m) + 1), values_of(k.dataset, k.variable, c.first, last)) << m;
+      const char* title = k.dataset == 1 ? "Station one" : k.dataset == 3 ? "Station three" : "";
+      EXPECT_EQ(run.ds.names[m], padded(title, NAME_LENGTH)) << m;
+      EXPECT_EQ(run.ds.coords[m].lon, -100.0f - static_cast<float>(k.input)) << m;
+    }
+    EXPECT_NE(run.console().find("\n Common period is 1903-1905     3 cases\n"
+                                 " Is this common period okay? Y/N            ==> "),
+              std::string::npos)
+        << run.console();
+    const std::string log = run.log();
+    EXPECT_EQ(log.substr(log.find(" Common period okay")), c.log);
+    expect_replays_alike(run, kThreeDatasets);
+  }
+}
+
+TEST(Cases, EachDatasetIsListedAndLogged) {
+  CasesRun run(kThreeAnswers + "\n");
+  run.read(kThreeDatasets);
+  ASSERT_FALSE(run.end) << run.console();
+  const std::string first_lines =
+      " Casewise datasets:                  3\n"
+      " Number of variables:                2\n"
+      " Number of cases:                    6\n"
+      " First year:                      1901\n"
+      " Data format:                     (2F6.0)                                 \n";
+  EXPECT_EQ(run.log().substr(0, first_lines.size()), first_lines);
+  EXPECT_NE(run.console().find("\n Casewise dataset   1:\n\n How many variables (max =     6)           ==> "),
+            std::string::npos)
+      << run.console();
+  EXPECT_NE(run.console().find("\n Data title:\n Station one" + std::string(69, ' ') +
+                               "\n\n   2 Variables and    6 cases read in\n"),
+            std::string::npos);
+  EXPECT_NE(run.listing().find("\n         Casewise dataset   1:\n"
+                               "         Data title:\n"
+                               "         Station one" + std::string(59, ' ') + "\n"
+                               "\n         Data type:                         Casewise data\n"
+                               "         Data format:                       (2F6.0)                                 \n"
+                               "         First year:                        1901\n"
+                               "         Number of cases:                      6\n"
+                               "         Number of variables:                  2\n"),
+            std::string::npos)
+      << run.listing();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogue: preview, beginning year, back answers
+
+TEST(Cases, ThePreviewAtEachOfItsQuestionsSkipsHeaderLines) {
+  const std::string content = "header line one\nheader line two\n" + cases_of(1, 2, 1901, 1903);
+  struct Case {
+    const char* name;
+    std::string answers;
+  };
+  const std::vector<Case> cases{
+      {"at the variables", "1\nH\n2\n2\n3\n1901\n(2F6.0)\n\n"},
+      {"at the cases", "1\n2\nh\n2\n3\n1901\n(2F6.0)\n\n"},
+      {"at the format", "1\n2\n3\n1901\nH\n2\n(2F6.0)\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CasesRun run(c.answers);
+    run.read(content);
+    ASSERT_FALSE(run.end) << run.console();
+    EXPECT_NE(run.console().find("\n Snooping in the data file:\n Number of records in the file:    5\n"),
+              std::string::npos);
+    EXPECT_EQ(run.column(2), values_of(1, 2, 1901, 1903));
+    EXPECT_EQ(run.console().find("Data title:"), std::string::npos) << "the header lines were skipped";
+    EXPECT_EQ(run.log(),
+              " Casewise datasets:                  1\n"
+              " Number of variables:                2\n"
+              " Number of cases:                    3\n"
+              " First year:                      1901\n"
+              " Data format:                     (2F6.0)                                 \n"
+              " Common period okay:                 Y\n");
+  }
+
+  // A later dataset's preview rewinds the file: its skip counts from the start of the file.
+  const std::string two = "Title one\n" + cases_of(1, 1, 1901, 1902) + cases_of(2, 1, 1901, 1902);
+  CasesRun later("2\n1\n2\n1901\n(F6.0)\nh\n3\n1\n2\n1901\n(F6.0)\n\n");
+  later.read(two);
+  ASSERT_FALSE(later.end) << later.console();
+  EXPECT_EQ(later.column(2), values_of(2, 1, 1901, 1902));
+}
+
+TEST(Cases, TheBeginningYearAndTheBackAnswers) {
+  struct Case {
+    const char* name;
+    std::string answers;  // up to the format
+    int first;
+    std::string log;      // the dataset's last three lines
+  };
+  const std::string two_cases =
+      " Number of cases:                    2\n First year:                      %\n"
+      " Data format:                     (2F6.0)                                 \n";
+  const auto log_of = [&two_cases](const char* year) {
+    std::string s = two_cases;
+    return s.replace(s.find('%'), 1, year);
+  };
+  const std::vector<Case> cases{
+      {"an empty answer is year 1", "2\n\n(2F6.0)\n", 1, log_of("   1")},
+      {"a year", "2\n1950\n(2F6.0)\n", 1950, log_of("1950")},
+      {"a negative year; a failed conversion asks again", "2\n19x0\n-5\n(2F6.0)\n", -5, log_of("  -5")},
+      {"B at the year asks the cases again", "9\nb\n2\n1950\n(2F6.0)\n", 1950, log_of("1950")},
+      {"B at the format asks the year again, which starts from 1", "2\n1950\nB\n\n(2F6.0)\n", 1, log_of("   1")},
+  };
+  const std::string content = rec({1, 2}) + rec({3, 4});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CasesRun run("1\n2\n" + c.answers + "\n");
+    run.read(content);
+    ASSERT_FALSE(run.end) << run.console();
+    EXPECT_EQ(run.ds.first_year, c.first);
+    EXPECT_EQ(run.ds.years, 2);
+    EXPECT_EQ(run.column(2), (std::vector<float>{2.0f, 4.0f}));
+    const std::vector<std::string> log = run.log_lines();
+    ASSERT_EQ(log.size(), 6u) << run.log();
+    EXPECT_EQ(joined_lines(std::vector<std::string>(log.begin() + 2, log.begin() + 5)), c.log);
+    EXPECT_EQ(run.listing().find("First year:") != std::string::npos, c.first != 1);
+    expect_replays_alike(run, content);
+  }
+}
+
+TEST(Cases, ANewCommonPeriodAsksALastYearBeforeTheFirstAgain) {
+  CasesRun run(kThreeAnswers + "N\n1906\n1903\nb\n1904\n1905\n");
+  run.read(kThreeDatasets);
+  ASSERT_FALSE(run.end) << run.console();
+  const std::string log = run.log();
+  EXPECT_EQ(log.substr(log.find(" Common period okay")),
+            " Common period okay:                 N\n"
+            " New first year:                  1904\n"
+            " New last year:                   1905\n");
+  EXPECT_EQ(run.ds.first_year, 1904);
+  EXPECT_EQ(run.ds.years, 2);
+  EXPECT_EQ(run.ds.vars, 6);
+  expect_replays_alike(run, kThreeDatasets);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the cases
+
+TEST(Cases, TheTestReadStepsBackToWhereItsValuesBegan) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string format;
+    std::vector<std::vector<float>> columns;
+  };
+  const std::vector<Case> cases{
+      {"a short record reads as zeros and shifts no later case", rec({1, 2, 3}) + rec({4, 5}) + rec({7, 8, 9}),
+       "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 0, 9}}},
+      {"cases over two records", rec({1, 2}) + rec({3}) + rec({4, 5}) + rec({6}) + rec({7, 8}) + rec({9}),
+       "(2F6.0/F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}},
+      {"blank records before a case are passed over", rec({1, 2, 3}) + "\n   \n" + rec({4, 5, 6}) + rec({7, 8, 9}),
+       "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CasesRun run("1\n3\n3\n\n" + c.format + "\n\n");
+    run.read(c.content);
+    ASSERT_FALSE(run.end) << run.console();
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(run.column(j), c.columns[static_cast<std::size_t>(j - 1)]) << j;
+  }
+}
+
+TEST(Cases, TitleRecordsAndUnreadableRecords) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<float> first_column;  // empty: the run stops
+    std::string title;
+    std::string console;
+  };
+  const std::vector<Case> cases{
+      {"a text line later in the dataset is shown without the heading and skipped",
+       rec({1, 2}) + "a remark\n" + rec({3, 4}) + rec({5, 6}), {1, 3, 5}, "a remark",
+       "\n   2 Variables"},
+      {"a numeric title line that reads with the format is the first case", rec({1990, 2000}) + rec({1, 2}) + rec({3, 4}),
+       {1990, 1, 3}, "", "\n   2 Variables"},
+      {"a record that reads free form but not with the format is unreadable",
+       "   1,2\n" + rec({1, 2}) + rec({3, 4}) + rec({5, 6}), {1, 3, 5}, "   1,2", "\n Data title:\n    1,2"},
+      {"a second text line stops the run", "Title\n" + rec({1, 2}) + "second text\n" + rec({3, 4}), {}, "Title",
+       "\n *** Read format error in case   2 ***\n\n second text" + std::string(69, ' ') + "\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CasesRun run("1\n2\n3\n\n(2F6.0)\n\n");
+    run.read(c.content);
+    EXPECT_NE(run.console().find(c.console), std::string::npos) << run.console();
+    if (c.first_column.empty()) {
+      ASSERT_TRUE(run.end);
+      EXPECT_EQ(run.end->status, kStatusFailed);
+      EXPECT_NE(run.listing().find("\n         *** Read format error in case   2 ***\n\n"
+                                   "         second text" + std::string(59, ' ') + "\n\n"),
+                std::string::npos)
+          << run.listing();
+    } else {
+      ASSERT_FALSE(run.end) << run.console();
+      EXPECT_EQ(run.column(1), c.first_column);
+      EXPECT_EQ(run.ds.names[0], padded(c.title, NAME_LENGTH));
+      EXPECT_EQ(run.console().find("Data title:") != std::string::npos, c.title == "   1,2");
+    }
+    expect_replays_alike(run, c.content);
+  }
+}
+
+TEST(Cases, AnEndOfFileInEitherReadStopsTheRun) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string format;
+  };
+  const std::vector<Case> cases{
+      {"in the test read", rec({1, 2}) + rec({3, 4}), "(2F6.0)"},
+      {"in the read with the format", rec({1, 2}) + rec({3, 4}) + rec({5, 6}), "(F6.0/F6.0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CasesRun run("1\n2\n3\n\n" + c.format + "\n");
+    run.read(c.content);
+    ASSERT_TRUE(run.end);
+    EXPECT_EQ(run.end->status, kStatusFailed);
+    EXPECT_NE(run.console().find("\n    *** End of file encountered ***\n\n"), std::string::npos) << run.console();
+    EXPECT_NE(run.listing().find("\n         *** End of file encountered ***\n\n"), std::string::npos);
+    expect_replays_alike(run, c.content);
+  }
+}
+
+TEST(Cases, CountsAboveTheCapacitiesStopTheRunInBothModes) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::string console;
+    std::string listing;
+  };
+  const std::vector<Case> cases{
+      {"six datasets", "6\n", "\n    *** Number of datasets too large (>  5 sets) ***\n\n",
+       "\n         *** number of datasets too large (>  5 sets) ***\n\n"},
+      {"more variables than a staging block", "1\n7\n", "\n    *** Number of variables too large (>  6 variables) ***\n\n",
+       "\n         *** Number of variables too large (>  6 variables) ***\n\n"},
+      {"more cases than rows", "1\n2\n201\n", "\n    *** Too many cases (> 200 cases) ***\n\n",
+       "\n         *** Too many cases (> 200 cases) ***\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CasesRun run(c.answers);
+    run.read(rec({1, 2}));
+    ASSERT_TRUE(run.end);
+    EXPECT_EQ(run.end->status, kStatusFailed);
+    EXPECT_NE(run.console().find(c.console), std::string::npos) << run.console();
+    EXPECT_NE(run.listing().find(c.listing), std::string::npos) << run.listing();
+
+    CasesRun again;
+    again.replay(run.log());
+    again.read(rec({1, 2}));
+    ASSERT_TRUE(again.end);
+    EXPECT_EQ(again.end->status, kStatusFailed);
+    EXPECT_NE(again.console().find(c.console), std::string::npos) << again.console();
+    EXPECT_EQ(again.listing(), run.listing());
+  }
+  // Counts of 0 or less come again with their message; a negative case count without one.
+  CasesRun low("0\n1\n-2\n0\n1\n-1\n2\n\n(2F6.0)\n\n");
+  low.read(rec({1, 2}) + rec({3, 4}));
+  ASSERT_FALSE(low.end) << low.console();
+  EXPECT_EQ(count_of(low.console(), "*** Number of datasets must be >0 ***"), 1u);
+  EXPECT_EQ(count_of(low.console(), "*** Number of variables must be >0 ***"), 2u);
+  EXPECT_EQ(count_of(low.console(), "How many cases"), 2u);
+  EXPECT_EQ(count_of(low.console(), "How many variables (max =     6)"), 3u) << "the prompt comes again whole";
+}
+
+TEST(Cases, ADatasetOfNoCasesLeavesNoCommonYears) {
+  CasesRun run("2\n1\n0\n1901\n(F6.0)\n1\n2\n1901\n(F6.0)\n\n");
+  const std::string content = rec({1}) + rec({2});
+  run.read(content);
+  ASSERT_FALSE(run.end) << run.console();
+  EXPECT_NE(run.console().find("\n Common period is 1901-1900     0 cases\n"), std::string::npos) << run.console();
+  EXPECT_EQ(run.ds.years, 0);
+  EXPECT_EQ(run.ds.vars, 2);
+  expect_replays_alike(run, content);
+}
+
+}  // namespace
+}  // namespace lunvo

@@ -1,0 +1,406 @@
+// The sequential series reader: typed layouts over several records, title records, the three
+// paths of the same-years answer, back answers and typed periods, the retention, the recovery
+// after a sixth unreadable record, the capacities in both modes, and every interactive log
+// replaying to the same data set.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/run_end.h"
+#include "common/text.h"
+#include "input/readers.h"
+#include "support/scripted_io.h"
+#include "support/tree_files.h"
+
+namespace lunvo {
+namespace {
+
+using testing::count_of;
+using testing::right_justified;
+using testing::ScriptedIo;
+using testing::stop_of;
+
+constexpr int kRows = 200;
+constexpr int kColumns = 10;
+
+// A record of the values, each right-justified in `width` columns.
+std::string rec(int width, const std::vector<std::string>& values) {
+  std::string r;
+  for (const std::string& v : values) r += std::string(static_cast<std::size_t>(width) - v.size(), ' ') + v;
+  return r + "\n";
+}
+
+// One call of the reader over a data file, with a scripted console or an old log file. Names
+// hold a stale text before the call, as after an earlier data set.
+class SeriesRun : public ScriptedIo {
+ public:
+  using ScriptedIo::ScriptedIo;
+
+  void read(std::string_view content) {
+    for (std::string& name : ds.names) name = padded("stale name", NAME_LENGTH);
+    dir().put("data.txt", content);
+    ASSERT_TRUE(file_.open(dir().path("data.txt")));
+    end = stop_of([&] { series(io, ds, file_, lists_); });
+  }
+
+  std::vector<float> column(int j) const {
+    std::vector<float> v;
+    for (int i = 1; i <= ds.years; ++i) v.push_back(ds.data(i, j));
+    return v;
+  }
+
+  DataSet ds{kRows, kColumns};
+  std::optional<RunEnd> end;
+
+ private:
+  ReaderLists lists_;
+  InFile file_;
+};
+
+// Replays the log of the interactive run over the same file (with `console` for what is asked
+// at the console in both modes) and expects the same data set, listing and end.
+void expect_replays_alike(SeriesRun& run, std::string_view content, std::string console = "") {
+  SeriesRun again(std::move(console));
+  again.replay(run.log());
+  again.read(content);
+  ASSERT_EQ(again.end.has_value(), run.end.has_value()) << again.console();
+  if (run.end) {
+    EXPECT_EQ(again.end->status, run.end->status);
+    EXPECT_EQ(again.end->message, run.end->message);
+  }
+  EXPECT_EQ(again.listing(), run.listing());
+  EXPECT_EQ(again.ds.first_year, run.ds.first_year);
+  EXPECT_EQ(again.ds.years, run.ds.years);
+  ASSERT_EQ(again.ds.vars, run.ds.vars);
+  for (int j = 1; j <= run.ds.vars; ++j) {
+    EXPECT_EQ(again.column(j), run.column(j)) << "series " << j;
+    EXPECT_EQ(again.ds.names[static_cast<std::size_t>(j - 1)], run.ds.names[static_cast<std::size_t>(j - 1)]);
+  }
+}
+
+std::vector<float> range_of(float from, float to, float step = 1.0f) {
+  std::vector<float> v;
+  for (float x = from; x <= to; x += step) v.push_back(x);
+  return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One series: layouts, titles
+
+struct LayoutCase {
+  const char* name;
+  std::string content;
+  std::string answers;
+  std::vector<float> values;
+  std::string title;  // the series name; blank when the series has no title
+};
+
+TEST(Series, TypedLayoutsReadTheirValuesOverSeveralRecords) {
+  const std::vector<LayoutCase> cases{
+      {"reversion to the start: 12 values of 5 per record",
+       "Ice core A\n" + rec(5, {"1.0", "2.0", "3.0", "4.0", "5.0"}) + rec(5, {"6.0", "7.0", "8.0", "9.0", "10.0"}) +
+           rec(5, {"11.0", "12.0"}),
+       "1\n1901\n1912\n(5F5.1)\n\n", range_of(1, 12), "Ice core A"},
+      {"reversion to the last group, implied decimals",
+       "Coral B\n" + rec(5, {"10", "20", "30"}) + rec(5, {"40", "50", "60", "70"}) + rec(5, {"80", "90", "100"}),
+       "1\n1901\n1910\n(3F5.1/(4F5.1))\n\n", range_of(1, 10), "Coral B"},
+      {"a title of digits only is read as data", rec(5, {"1", "2"}) + rec(5, {"3", "4"}),
+       "1\n1901\n1904\n(2F5.0)\n\n", range_of(1, 4), ""},
+      {"an unreadable record among the values is the title; the values start after it",
+       rec(5, {"9", "9"}) + "a note in the series\n" + rec(5, {"1", "2"}) + rec(5, {"3", "4"}),
+       "1\n1901\n1904\n(2F5.0)\n\n", range_of(1, 4), "a note in the series"},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesRun run(c.answers);
+    run.read(c.content);
+    ASSERT_FALSE(run.end) << run.console();
+    EXPECT_EQ(run.ds.vars, 1);
+    EXPECT_EQ(run.ds.first_year, 1901);
+    EXPECT_EQ(run.column(1), c.values);
+    EXPECT_EQ(run.ds.names[0], padded(c.title, NAME_LENGTH));
+    EXPECT_EQ(run.ds.names[1], padded("stale name", NAME_LENGTH)) << "names past the count are left alone";
+    if (c.title.empty()) {
+      EXPECT_EQ(run.console().find("Data titles:"), std::string::npos);
+    } else {
+      EXPECT_NE(run.console().find("\n Data titles:\n " + padded(c.title, 80) + "\n"), std::string::npos)
+          << run.console();
+      EXPECT_NE(run.listing().find("\n         Data titles:\n         Series     1: " + padded(c.title, 60) + "\n"),
+                std::string::npos)
+          << run.listing();
+    }
+    expect_replays_alike(run, c.content);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two series: the same-years answer
+
+// Series A 1900-1905 in one record of six values, series B 1902-1907 in records of three.
+const std::string kTwoSeries = "Series A title\n" + rec(5, {"1", "2", "3", "4", "5", "6"}) + "Series B title\n" +
+                               rec(6, {"1.25", "2.25", "3.25"}) + rec(6, {"4.25", "5.25", "6.25"});
+
+TEST(Series, TheSameYearsAnswerAsksOnceOrPerSeriesWithOrWithoutHeadings) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::string log;  // the reader's lines
+    bool headings;
+    bool summary;
+  };
+  const std::string per_series = "1900\n1905\n(6F5.0)\n1902\n1907\n(3F6.2)\n\n";
+  const std::string per_series_log =
+      " First year:                      1900\n"
+      " Last year:                       1905\n"
+      " Data format:                     (6F5.0)                                 \n";
+  const std::string second_log =
+      " First year:                      1902\n"
+      " Last year:                       1907\n"
+      " Data format:                     (3F6.2)                                 \n";
+  const std::vector<Case> cases{
+      {"N: per series, with headings", "2\nN\n" + per_series,
+       " Number of series:                   2\n Same years and format               N\n Series     1:\n" +
+           per_series_log + " Series     2:\n" + second_log + " COMMON PERIOD OKAY:                 Y\n",
+       true, false},
+      {"n: the same as N", "2\nn\n" + per_series,
+       " Number of series:                   2\n Same years and format               n\n Series     1:\n" +
+           per_series_log + " Series     2:\n" + second_log + " COMMON PERIOD OKAY:                 Y\n",
+       true, false},
+      {"any other answer: per series, without headings", "2\n\n" + per_series,
+       " Number of series:                   2\n Same years and format                \n" + per_series_log + second_log +
+           " COMMON PERIOD OKAY:                 Y\n",
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesRun run(c.answers);
+    run.read(kTwoSeries);
+    ASSERT_FALSE(run.end) << run.console();
+    EXPECT_EQ(run.log(), c.log);
+    // The common period 1902-1905: series A from its third value on.
+    EXPECT_EQ(run.ds.first_year, 1902);
+    EXPECT_EQ(run.ds.years, 4);
+    EXPECT_EQ(run.ds.vars, 2);
+    EXPECT_EQ(run.column(1), range_of(3, 6));
+    EXPECT_EQ(run.column(2), range_of(1.25f, 4.25f));
+    EXPECT_EQ(run.ds.names[1], padded("Series B title", NAME_LENGTH));
+    const std::string listing = run.listing();
+    EXPECT_EQ(count_of(run.console(), "\n Series     "), c.headings ? 2u : 0u);
+    EXPECT_EQ(count_of(listing, "\n         Series   2:\n"), c.headings ? 1u : 0u);
+    const std::string block =
+        "         First year:                        1902\n"
+        "         Last year:                         1907\n"
+        "         Number of years:                      6\n"
+        "         Data format:                       (3F6.2)";
+    EXPECT_EQ(count_of(listing, block), c.headings ? 1u : 0u) << listing;
+    EXPECT_EQ(listing.find("Data titles:"), std::string::npos) << "only with the same-years answer Y";
+    EXPECT_EQ(listing.find("time series"), std::string::npos);
+    EXPECT_NE(run.console().find("\n Common period is 1902-1905     4 years\n"), std::string::npos);
+    EXPECT_NE(listing.find("\n         Common period of retained series: 1902 - 1905\n"
+                           "         Number of retained series:     2\n"),
+              std::string::npos);
+    expect_replays_alike(run, kTwoSeries);
+  }
+}
+
+TEST(Series, TheSameYearsAnswerYAsksOnceAndListsASummary) {
+  const std::string content = "Ice\n" + rec(5, {"1", "2", "3"}) + "Coral\n" + rec(5, {"4", "5", "6"}) +
+                              "Index\n" + rec(5, {"7", "8", "9"});
+  SeriesRun run("3\ny\n1901\n1903\n(3F5.0)\n\n");
+  run.read(content);
+  ASSERT_FALSE(run.end) << run.console();
+  EXPECT_EQ(run.ds.vars, 3);
+  EXPECT_EQ(run.column(3), range_of(7, 9));
+  EXPECT_EQ(count_of(run.console(), "First year"), 1u);
+  EXPECT_NE(run.console().find("\n Data titles:\n Ice"), std::string::npos);
+  EXPECT_NE(run.console().find("\n     3 Series of length    3 read in\n"), std::string::npos);
+  EXPECT_NE(run.listing().find("\n         Data titles:\n"
+                               "         Series     1: Ice"),
+            std::string::npos);
+  EXPECT_NE(run.listing().find("\n         Data type:                         time series\n"
+                               "         First year:                        1901\n"
+                               "         Last year:                         1903\n"
+                               "         Number of years:                      3\n"
+                               "         Data format:                       (3F5.0)                                 \n"
+                               "         Number of series:                     3\n"),
+            std::string::npos)
+      << run.listing();
+  expect_replays_alike(run, content);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Back answers, typed periods, retention
+
+TEST(Series, BackAnswersAndPeriodsOfNoYearsLogOnlyWhatWasAccepted) {
+  // Series 1: "b" at the last year, a last year before the first, "b" at the format. Then the
+  // new common period: a last year before the first, "b" at the new last year.
+  SeriesRun run("2\nN\n1800\nb\n1900\n1899\n1905\nb\n1906\n(7F5.0)\n"
+                "1902\n1907\n(3F6.2)\n"
+                "n\n1903\n1902\nB\n1903\n1904\n");
+  const std::string content = "Series A title\n" + rec(5, {"1", "2", "3", "4", "5", "6", "7"}) + kTwoSeries.substr(kTwoSeries.find("Series B"));
+  run.read(content);
+  ASSERT_FALSE(run.end) << run.console();
+  EXPECT_EQ(run.log(),
+            " Number of series:                   2\n"
+            " Same years and format               N\n"
+            " Series     1:\n"
+            " First year:                      1900\n"
+            " Last year:                       1906\n"
+            " Data format:                     (7F5.0)                                 \n"
+            " Series     2:\n"
+            " First year:                      1902\n"
+            " Last year:                       1907\n"
+            " Data format:                     (3F6.2)                                 \n"
+            " COMMON PERIOD OKAY:                 n\n"
+            " NEW FIRST YEAR:                  1903\n"
+            " NEW LAST YEAR:                   1904\n");
+  EXPECT_EQ(run.ds.first_year, 1903);
+  EXPECT_EQ(run.ds.years, 2);
+  EXPECT_EQ(run.column(1), range_of(4, 5));
+  EXPECT_EQ(run.column(2), range_of(2.25f, 3.25f));
+  EXPECT_EQ(count_of(run.console(), "New last year"), 3u);
+  expect_replays_alike(run, content);
+}
+
+TEST(Series, ANewPeriodKeepsTheSeriesThatCoverItWithTheirNamesAndCoordinates) {
+  // 1901-1910, 1901-1905 and 1901-1910; coordinates as a coordinates file left them.
+  const std::string content = "First\n" + rec(5, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) +
+                              "Second\n" + rec(5, {"1", "2", "3", "4", "5"}) + "Third\n" +
+                              rec(5, {"21", "22", "23", "24", "25", "26", "27", "28", "29", "30"});
+  struct Case {
+    const char* name;
+    std::string period;  // answers to the common-period question
+    int first;
+    int years;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases{
+      {"the full common period keeps all", "\n", 1901, 5, {"First", "Second", "Third"}},
+      {"1904-1908 drops the second series", "n\n1904\n1908\n", 1904, 5, {"First", "Third"}},
+      {"1895-1908 keeps none", "n\n1895\n1908\n", 1895, 14, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesRun run("3\nn\n1901\n1910\n(10F5.0)\n1901\n1905\n(10F5.0)\n1901\n1910\n(10F5.0)\n" + c.period);
+    run.ds.coords[0] = {-110.5f, 33.25f};
+    run.ds.coords[1] = {-111.5f, 34.25f};
+    run.ds.coords[2] = {-112.5f, 35.25f};
+    run.read(content);
+    ASSERT_FALSE(run.end) << run.console();
+    EXPECT_EQ(run.ds.first_year, c.first);
+    EXPECT_EQ(run.ds.years, c.years);
+    ASSERT_EQ(run.ds.vars, static_cast<int>(c.kept.size()));
+    for (std::size_t m = 0; m < c.kept.size(); ++m) {
+      EXPECT_EQ(run.ds.names[m], padded(c.kept[m], NAME_LENGTH));
+      const float lon = c.kept[m] == "First" ? -110.5f : c.kept[m] == "Second" ? -111.5f : -112.5f;
+      EXPECT_EQ(run.ds.coords[m].lon, lon);
+      const float base = c.kept[m] == "Third" ? 20.0f : 0.0f;
+      const int offset = c.first - 1901;
+      EXPECT_EQ(run.column(static_cast<int>(m) + 1).front(), base + static_cast<float>(offset + 1));
+    }
+    EXPECT_NE(run.console().find("\n Number of retained series: " + right_justified(run.ds.vars, 5) + "\n"),
+              std::string::npos);
+    expect_replays_alike(run, content);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unreadable records, end of file, capacities
+
+TEST(Series, TheSixthUnreadableRecordAsksANewFormatAtTheConsoleAndLogsNothing) {
+  // A title, then real values that an I layout cannot read: records 2 to 5 fail and are
+  // passed over, the sixth failure shows its record and asks a new format.
+  std::string content = "Tree index\n";
+  for (int r = 1; r <= 6; ++r) content += rec(6, {std::to_string(r) + ".5", "0.5"});
+  content += rec(6, {"7.5", "8.5"});
+  struct Case {
+    const char* name;
+    std::string recovery;  // console answers after the sixth failure
+    int first;
+  };
+  const std::vector<Case> cases{
+      {"a new format", "(2F6.1)\n", 1901},
+      {"B leads on to the last year and the first year", "b\nb\n1950\n1951\n(2F6.1)\n", 1950},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesRun run("1\n1901\n1902\n(2I6)\n" + c.recovery + "\n");
+    run.read(content);
+    ASSERT_FALSE(run.end) << run.console();
+    EXPECT_NE(run.console().find("\n    *** Read format error in series     1 ***\n\n" + padded("    5.5   0.5", 81) +
+                                 "\n\n Data format (/ to exit)"),
+              std::string::npos)
+        << run.console();
+    EXPECT_NE(run.listing().find("\n         *** Read format error in series     1 ***\n         " +
+                                 padded("   5.5   0.5", 70) + "\n\n"),
+              std::string::npos)
+        << run.listing();
+    EXPECT_EQ(run.ds.first_year, c.first);
+    EXPECT_EQ(run.column(1), (std::vector<float>{6.5f, 0.5f})) << "the values after the shown record";
+    EXPECT_EQ(run.ds.names[0], padded("Tree index", NAME_LENGTH));
+    EXPECT_EQ(run.log(),
+              " Number of series:                   1\n"
+              " First year:                      1901\n"
+              " Last year:                       1902\n"
+              " Data format:                     (2I6)                                   \n"
+              " COMMON PERIOD OKAY:                 Y\n");
+    expect_replays_alike(run, content, c.recovery);
+  }
+}
+
+TEST(Series, AnEndOfFileInsideASeriesStopsTheRun) {
+  SeriesRun run("1\n1901\n1910\n(5F5.0)\n");
+  run.read(rec(5, {"1", "2", "3", "4", "5"}));
+  ASSERT_TRUE(run.end);
+  EXPECT_EQ(run.end->status, kStatusFailed);
+  EXPECT_NE(run.console().find("\n    *** END OF FILE ENCOUNTERED ***\n\n"), std::string::npos);
+  EXPECT_NE(run.listing().find("\n         *** END OF FILE ENCOUNTERED ***\n\n"), std::string::npos);
+  expect_replays_alike(run, rec(5, {"1", "2", "3", "4", "5"}));
+}
+
+TEST(Series, CountsAboveTheCapacitiesStopTheRunInBothModes) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::string console;
+    std::string listing;
+  };
+  const std::vector<Case> cases{
+      {"more series than columns", "0\n11\n", "\n    *** Number of series too large (>   10 series) ***\n\n",
+       "\n         *** Number of series too large (>   10 series) ***\n\n"},
+      {"a series longer than the rows", "1\n1801\n2001\n", "\n    *** Series length too long (> 200 years) ***\n\n",
+       "\n         *** Series length too long (> 200 years) ***\n\n"},
+      {"a later series longer than the rows", "2\nN\n1801\n1802\n(2F5.0)\n1700\n1900\n",
+       "\n    *** Series length too long (> 200 years) ***\n\n",
+       "\n         *** Series length too long (> 200 years) ***\n\n"},
+  };
+  const std::string content = rec(5, {"1", "2"}) + rec(5, {"3", "4"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesRun run(c.answers);
+    run.read(content);
+    ASSERT_TRUE(run.end);
+    EXPECT_EQ(run.end->status, kStatusFailed);
+    EXPECT_NE(run.console().find(c.console), std::string::npos) << run.console();
+    EXPECT_NE(run.listing().find(c.listing), std::string::npos);
+
+    SeriesRun again;
+    again.replay(run.log());
+    again.read(content);
+    ASSERT_TRUE(again.end);
+    EXPECT_EQ(again.end->status, kStatusFailed);
+    EXPECT_EQ(again.console(), c.console);
+    EXPECT_EQ(again.listing(), run.listing());
+  }
+  // The interactive "must be >0" comes again with its message.
+  SeriesRun zero("0\n-3\n1\n1901\n1902\n(2F5.0)\n\n");
+  zero.read(content);
+  ASSERT_FALSE(zero.end);
+  EXPECT_EQ(count_of(zero.console(), "\n    *** Number of series must be >0 ***\n"), 2u);
+}
+
+}  // namespace
+}  // namespace lunvo
