@@ -33,42 +33,77 @@ void print_matrix(const CrossResults& out, int nv, OutFile& listing) {
   }
 }
 
-// Rows of deviations, dev(k, j) = t x(k,j) - S(j) with t = k and S(j) the running sum of
-// column j through row k, stored row by row (dev[(k - 1) * nv + j - 1]); the sums end in sum.
-// Each column's sum runs down its rows in order, a tile of columns at a time.
-void deviations(MatView x, int n, int nv, std::span<float> sum, std::vector<float>& dev) {
-  constexpr int kTile = 16;
-  for (int j0 = 1; j0 <= nv; j0 += kTile) {
-    const int j1 = std::min(j0 + kTile - 1, nv);
-    for (int j = j0; j <= j1; ++j) sum[j - 1] = 0.0f;
-    float t = 0.0f;
-    for (int k = 1; k <= n; ++k) {
-      t = t + 1.0f;
-      float* row = &dev[static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(nv)];
-      for (int j = j0; j <= j1; ++j) {
-        const float v = x(k, j);
-        sum[j - 1] = sum[j - 1] + v;
-        row[j - 1] = t * v - sum[j - 1];
+constexpr int kTile = 64;  // rows and columns of a tile of R
+constexpr int kPass = 32;  // rows of x a tile takes at a time
+
+// The running sums S(c) of columns c0..c1 of x, and the deviations t x(k,c) - S(c) (t = k)
+// of the rows of the current pass, for one tile's columns.
+struct TileColumns {
+  int c0, c1;
+  float sum[kTile];
+  float dev[kPass][kTile];  // dev[i][c - c0]: row k0 + i of the pass
+
+  TileColumns(int first, int last) : c0(first), c1(last) { std::fill_n(sum, kTile, 0.0f); }
+  void take_rows(MatView x, int k0, int count, const float* t) {
+    for (int c = c0; c <= c1; ++c) {
+      const float* xc = x.col(c) + (k0 - 1);
+      float s = sum[c - c0];
+      for (int i = 0; i < count; ++i) {
+        s = s + xc[i];
+        dev[i][c - c0] = t[i] * xc[i] - s;
       }
+      sum[c - c0] = s;
     }
   }
+};
+
+// Rows j .. j + 4 kVectors - 1 of column l of R through the pass's rows i0..count-1, held in
+// registers meanwhile: R(j,l) += (dev(l) dev(j)) / d row after row.
+template <int kVectors>
+void pass_rows(float* rl, const TileColumns& across, int l, const TileColumns& down, int j, int i0, int count,
+               const float* d) {
+  Lanes acc[kVectors];
+  for (int v = 0; v < kVectors; ++v) acc[v] = load_lanes(rl + j - 1 + v * kLanes);
+  for (int i = i0; i < count; ++i) {
+    const float dl = across.dev[i][l - across.c0];
+    const float* dj = &down.dev[i][j - down.c0];
+    for (int v = 0; v < kVectors; ++v) acc[v] = acc[v] + (dl * load_lanes(dj + v * kLanes)) / d[i];
+  }
+  for (int v = 0; v < kVectors; ++v) store_lanes(rl + j - 1 + v * kLanes, acc[v]);
 }
 
 // R(j,l) += (dev(k,l) dev(k,j)) / (t t - t) over rows k = 2..n in order, for the lower
-// triangle j >= l of a tile of R that stays in cache while every row passes.
-void accumulate_tile(const std::vector<float>& dev, int n, int nv, MatView r, int l0, int l1, int j0, int j1) {
-  float t = 1.0f;
-  for (int k = 2; k <= n; ++k) {
-    t = t + 1.0f;
-    const float d = t * t - t;
-    const float* row = &dev[static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(nv)];
+// triangle j >= l of the tile of columns l0..l1 and rows j0..j1 of R. The rows of x pass in
+// groups; each group's terms are added to a few elements at a time held in registers. Each
+// tile forms its columns' running sums afresh, by the same additions in the same order.
+void accumulate_tile(MatView x, int n, MatView r, int l0, int l1, int j0, int j1) {
+  TileColumns across(l0, l1);
+  TileColumns down(j0, j1);
+  const bool diagonal = j0 == l0;  // then the tile's rows are its columns
+  const TileColumns& rows = diagonal ? across : down;
+  float t[kPass];
+  float d[kPass];
+  float tk = 0.0f;
+  for (int k0 = 1; k0 <= n; k0 += kPass) {
+    const int count = std::min(kPass, n - k0 + 1);
+    for (int i = 0; i < count; ++i) {
+      tk = tk + 1.0f;
+      t[i] = tk;
+      d[i] = tk * tk - tk;
+    }
+    across.take_rows(x, k0, count, t);
+    if (!diagonal) down.take_rows(x, k0, count, t);
+    const int i0 = k0 == 1 ? 1 : 0;  // the first row adds nothing
     for (int l = l0; l <= l1; ++l) {
-      const float dl = row[l - 1];
       float* rl = r.col(l);
       int j = std::max(j0, l);
-      for (; j + kLanes - 1 <= j1; j += kLanes)
-        store_lanes(rl + j - 1, load_lanes(rl + j - 1) + (dl * load_lanes(row + j - 1)) / d);
-      for (; j <= j1; ++j) rl[j - 1] = rl[j - 1] + (dl * row[j - 1]) / d;
+      for (; j + 4 * kLanes - 1 <= j1; j += 4 * kLanes) pass_rows<4>(rl, across, l, rows, j, i0, count, d);
+      for (; j + kLanes - 1 <= j1; j += kLanes) pass_rows<1>(rl, across, l, rows, j, i0, count, d);
+      for (; j <= j1; ++j) {
+        float acc = rl[j - 1];
+        for (int i = i0; i < count; ++i) acc = acc + (across.dev[i][l - l0] * rows.dev[i][j - j0]) / d[i];
+        rl[j - 1] = acc;
+      }
     }
   }
 }
@@ -85,21 +120,22 @@ void cross(MatView x, int n, int nv, const CrossResults& out, int standardize, i
        out.means.size() < static_cast<std::size_t>(nv) || out.sds.size() < static_cast<std::size_t>(nv)))
     throw std::logic_error("cross: block larger than its storage");
 
-  std::span<float> sum = out.means;  // the running column sums until the end
-  std::vector<float> dev(static_cast<std::size_t>(n) * static_cast<std::size_t>(nv));
-  deviations(x, n, nv, sum, dev);
   for (int l = 1; l <= nv; ++l) std::fill(out.r.col(l) + l - 1, out.r.col(l) + nv, 0.0f);
-  constexpr int kTile = 64;
   for (int l0 = 1; l0 <= nv; l0 += kTile) {
     const int l1 = std::min(l0 + kTile - 1, nv);
-    for (int j0 = l0; j0 <= nv; j0 += kTile)
-      accumulate_tile(dev, n, nv, out.r, l0, l1, j0, std::min(j0 + kTile - 1, nv));
+    for (int j0 = l0; j0 <= nv; j0 += kTile) accumulate_tile(x, n, out.r, l0, l1, j0, std::min(j0 + kTile - 1, nv));
+  }
+  for (int j = 1; j <= nv; ++j) {
+    const float* xj = x.col(j);
+    float sum = 0.0f;
+    for (int k = 0; k < n; ++k) sum = sum + xj[k];
+    out.means[j - 1] = sum;
   }
 
   const bool print_moments = print == 1 || print == 3;
   const float fn = static_cast<float>(n);
   for (int j = 1; j <= nv; ++j) {
-    out.means[j - 1] = sum[j - 1] / fn;
+    out.means[j - 1] = out.means[j - 1] / fn;
     out.sds[j - 1] = std::sqrt(out.r(j, j) / fn);
   }
   if (print_moments) print_means(out, nv, listing);
