@@ -78,9 +78,14 @@ inline void add_column_terms(float* __restrict sum, const float* __restrict col,
 
 // The Householder reduction proper (tred2's first loop). The lower triangle ends holding the
 // Householder vectors by rows, the upper triangle above each of them the vector divided by h.
-void reduce(int n, Vec1 d, Vec1 e, MatView z) {
+void reduce(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch) {
   mirror_lower(z, n);
-  std::vector<float> u(static_cast<std::size_t>(n)), next_u(u.size()), p(u.size());
+  std::vector<float>& u = scratch.u;
+  std::vector<float>& next_u = scratch.next_u;
+  std::vector<float>& p = scratch.product;
+  u.resize(static_cast<std::size_t>(n));
+  next_u.resize(u.size());
+  p.resize(u.size());
   float* q = &e[1];     // q(j) = e(j) once the step has formed it
   bool have_p = false;  // p holds this step's block-vector product, formed by the last update
   for (int i = n; i >= 2; --i) {
@@ -139,10 +144,12 @@ void reduce(int n, Vec1 d, Vec1 e, MatView z) {
 // u(i)/h = z(1..i-1, i): g = u(i)' z(., j), then z(., j) - g u(i)/h. Each column's steps
 // depend only on the column itself, so panels of columns run through all steps in turn while
 // the panel stays in cache; d(i) = 0 marks a step without a transformation.
-void accumulate(int n, Vec1 d, MatView z) {
+void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch) {
   constexpr int kPanel = 16;
-  std::vector<char> transforms(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<std::size_t> at(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<char>& transforms = scratch.transforms;
+  std::vector<std::size_t>& at = scratch.at;
+  transforms.assign(static_cast<std::size_t>(n) + 1, 0);
+  at.assign(static_cast<std::size_t>(n) + 1, 0);
   std::size_t size = 0;
   for (int i = 1; i <= n; ++i) {
     transforms[i] = d[i] != 0.0f;
@@ -154,7 +161,8 @@ void accumulate(int n, Vec1 d, MatView z) {
   }
   // Row i is overwritten by the panels, so the vectors are copied out first, a tile of
   // columns at a time.
-  std::vector<float> rows(size);
+  std::vector<float>& rows = scratch.rows;
+  rows.resize(size);
   constexpr int kTile = 64;
   for (int k0 = 1; k0 <= n; k0 += kTile) {
     const int k1 = std::min(k0 + kTile - 1, n);
@@ -165,7 +173,8 @@ void accumulate(int n, Vec1 d, MatView z) {
     }
   }
 
-  std::vector<float> panel(static_cast<std::size_t>(n) * kPanel);
+  std::vector<float>& panel = scratch.panel;
+  panel.resize(static_cast<std::size_t>(n) * kPanel);
   for (int j0 = 1; j0 <= n; j0 += kPanel) {
     const int width = std::min(kPanel, n - j0 + 1);
     // panel[(r - 1) * kPanel + w] is row r of column j0 + w: the unit column of step j.
@@ -222,11 +231,11 @@ void accumulate(int n, Vec1 d, MatView z) {
 //   columns, so that each step passes over the block once;
 // - the accumulation of the transformations runs over panels of columns, each column a row of
 //   a small panel held in cache, with the Householder vectors copied out beforehand.
-void tred2(int n, Vec1 d, Vec1 e, MatView z) {
-  reduce(n, d, e, z);
+void tred2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch) {
+  reduce(n, d, e, z, scratch);
   d[1] = 0.0f;
   e[1] = 0.0f;
-  accumulate(n, d, z);
+  accumulate(n, d, z, scratch);
 }
 
 // The plane rotations of the QL sweeps, recorded as they are found and applied to z later in
@@ -235,11 +244,17 @@ void tred2(int n, Vec1 d, Vec1 e, MatView z) {
 // rows at a time keeps those rows in cache and leaves every element's arithmetic unchanged.
 class Rotations {
  public:
-  explicit Rotations(MatView z, int n) : z_(z), n_(n) {}
+  Rotations(MatView z, int n, HtdqlScratch& scratch)
+      : z_(z), n_(n), sweeps_(scratch.sweeps), cs_(scratch.cs), sn_(scratch.sn) {
+    sweeps_.clear();
+    cs_.clear();
+    sn_.clear();
+  }
 
   // A sweep from column m down to column l: rotation i (i = m-1 .. l) mixes columns i, i+1.
   void begin_sweep(int l, int m) {
-    sweeps_.push_back({l, m, cs_.size()});
+    sweeps_.push_back(l);
+    sweeps_.push_back(m);
   }
   void add(float cs, float sn) {
     cs_.push_back(cs);
@@ -254,10 +269,13 @@ class Rotations {
     constexpr int kBlock = 64;  // rows kept in cache while every recorded sweep passes
     for (int b0 = 0; b0 < n_; b0 += kBlock) {
       const int b1 = std::min(b0 + kBlock, n_);
-      for (const Sweep& s : sweeps_) {
+      std::size_t at = 0;  // the sweep's first rotation in cs_, sn_
+      for (std::size_t s = 0; s < sweeps_.size(); s += 2) {
+        const Sweep sweep{sweeps_[s], sweeps_[s + 1], at};
         int r0 = b0;
-        for (; r0 + kRows <= b1; r0 += kRows) sweep_rows<kRows>(s, r0, kRows);
-        if (r0 < b1) sweep_rows<kRows>(s, r0, b1 - r0);
+        for (; r0 + kRows <= b1; r0 += kRows) sweep_rows<kRows>(sweep, r0, kRows);
+        if (r0 < b1) sweep_rows<kRows>(sweep, r0, b1 - r0);
+        at += static_cast<std::size_t>(sweep.m - sweep.l);
       }
     }
     sweeps_.clear();
@@ -312,17 +330,18 @@ class Rotations {
 
   MatView z_;
   int n_;
-  std::vector<Sweep> sweeps_;
-  std::vector<float> cs_, sn_;
+  std::vector<int>& sweeps_;
+  std::vector<float>& cs_;
+  std::vector<float>& sn_;
 };
 
 // QL iteration with implicit shifts on the tridiagonal matrix (d, e); the rotations are
 // applied to the columns of z. Returns false when an eigenvalue needs a 31st iteration, with
 // every rotation found so far applied.
-bool tql2(int n, Vec1 d, Vec1 e, MatView z) {
+bool tql2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch) {
   for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
   e[n] = 0.0f;
-  Rotations rotations(z, n);
+  Rotations rotations(z, n, scratch);
   float f = 0.0f;
   float b = 0.0f;
   for (int l = 1; l <= n; ++l) {
@@ -405,14 +424,19 @@ void sort_descending(int n, Vec1 d, MatView z) {
 }  // namespace
 
 void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing) {
+  HtdqlScratch scratch;
+  htdql(n, d, e, z, listing, scratch);
+}
+
+void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch) {
   if (n <= 0) return;
   if (d.size() < static_cast<std::size_t>(n) || e.size() < static_cast<std::size_t>(n) || z.ld < n ||
       z.cols < n)
     throw std::logic_error("htdql: matrix larger than its storage");
   const Vec1 d1{d.first(static_cast<std::size_t>(n))};
   const Vec1 e1{e.first(static_cast<std::size_t>(n))};
-  tred2(n, d1, e1, z);
-  if (!tql2(n, d1, e1, z)) {
+  tred2(n, d1, e1, z, scratch);
+  if (!tql2(n, d1, e1, z, scratch)) {
     listing.put("('0>>SBR HTDQL: EIGENVECTOR COMPUTATION TERMINATED',' AFTER 30 ITERATIONS')");
     n = 0;
     return;

@@ -1,7 +1,9 @@
 #pragma once
 // Eigenvalues and eigenvectors of a real symmetric matrix, and a reproducible sign for
 // eigenvectors.
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "common/files.h"
 #include "common/matrix.h"
@@ -34,6 +36,19 @@ inline constexpr int kHtdqlMaxIterations = 30;
 // - the iteration goes on until |e(l)| <= b holds, so a NaN that spreads through the matrix
 //   ends in the failure exit after 30 rounds instead of being returned as a result.
 void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing);
+
+// The room htdql works in: vectors that grow to the largest order decomposed and are kept. A
+// caller that decomposes many matrices (one per predictand) keeps one and lends it to every
+// call, so that nothing is allocated per call; htdql without it uses one of its own.
+struct HtdqlScratch {
+  std::vector<float> u, next_u, product;  // the reduction's Householder vectors and products
+  std::vector<char> transforms;           // the accumulation: which steps transform
+  std::vector<std::size_t> at;            // where step i's vector starts in rows
+  std::vector<float> rows, panel;         // the vectors copied out, the panel of columns
+  std::vector<int> sweeps;                // the QL sweeps recorded, (l, m) pairs
+  std::vector<float> cs, sn;              // and their rotations
+};
+void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch);
 
 // gmas: gives each of columns 1..m of z (rows 1..n) a reproducible sign: a column whose
 // negative elements have a larger sum of squares than its non-negative ones is negated.
