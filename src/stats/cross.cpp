@@ -44,15 +44,15 @@ struct TileColumns {
   float dev[kPass][kTile];  // dev[i][c - c0]: row k0 + i of the pass
 
   TileColumns(int first, int last) : c0(first), c1(last) { std::fill_n(sum, kTile, 0.0f); }
+  // Row by row, so that the columns' sums advance side by side.
   void take_rows(MatView x, int k0, int count, const float* t) {
-    for (int c = c0; c <= c1; ++c) {
-      const float* xc = x.col(c) + (k0 - 1);
-      float s = sum[c - c0];
-      for (int i = 0; i < count; ++i) {
-        s = s + xc[i];
-        dev[i][c - c0] = t[i] * xc[i] - s;
+    for (int i = 0; i < count; ++i) {
+      const std::size_t row = static_cast<std::size_t>(k0 - 1 + i);
+      for (int c = c0; c <= c1; ++c) {
+        const float v = x.col(c)[row];
+        sum[c - c0] = sum[c - c0] + v;
+        dev[i][c - c0] = t[i] * v - sum[c - c0];
       }
-      sum[c - c0] = s;
     }
   }
 };
