@@ -288,7 +288,7 @@ class Rotations {
     int l, m;
     std::size_t at;  // the rotation of column m-1 in cs_, sn_
   };
-  static constexpr std::size_t kBatch = std::size_t{1} << 20;
+  static constexpr std::size_t kBatch = std::size_t{1} << 18;  // rotations, 2 MB
 
   // Rows r0 .. r0+count-1 (0-based) through the sweep; column i+1's new value is stored as
   // soon as it is known, column i's is carried to the next rotation.
