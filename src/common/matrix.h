@@ -30,6 +30,26 @@ struct MatView {
   }
 };
 
+// A read-only view of a column-major block, for work that must not change what it reads.
+struct ConstMatView {
+  const float* data = nullptr;
+  int ld = 0;
+  int cols = 0;
+
+  ConstMatView() = default;
+  ConstMatView(const float* d, int l, int c) : data(d), ld(l), cols(c) {}
+  ConstMatView(const MatView& v) : data(v.data), ld(v.ld), cols(v.cols) {}
+
+  float operator()(int i, int j) const {
+    assert(i >= 1 && i <= ld && j >= 1 && j <= cols);
+    return data[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(i - 1)];
+  }
+  const float* col(int j) const {
+    assert(j >= 1 && j <= cols);
+    return data + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ld);
+  }
+};
+
 // An owning fixed-capacity block, allocated once and zero-filled. The zeros come from calloc,
 // so the pages of a large block that a run never uses are never touched.
 class Matrix {
@@ -49,6 +69,7 @@ class Matrix {
   float operator()(int i, int j) const { return const_cast<Matrix*>(this)->view()(i, j); }
   float* col(int j) { return view().col(j); }
   MatView view() { return MatView{data_.get(), ld_, cols_}; }
+  ConstMatView cview() const { return ConstMatView{data_.get(), ld_, cols_}; }
 
  private:
   struct Free {

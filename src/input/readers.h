@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/io.h"
 #include "common/matrix.h"
+#include "input/climate.h"
 #include "input/coords.h"
 #include "common/dataset.h"
 
@@ -30,6 +31,7 @@ struct InputState {
   std::string file_name = std::string(FILE_NAME_LENGTH, ' ');  // lent to the dialogs
   CoordState coords;
   ReaderLists lists;
+  ClimateState climate;  // the climate reader's staging array and lists
 };
 
 // Asks the data kind, runs its coordinate source dialog and its reader. The data set's type,
@@ -42,7 +44,7 @@ void readit(Io& io, DataSet& ds, MatView work, InFile& file, InputState& state);
 void trees(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code);
 void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists);
 void cases(Io& io, DataSet& ds, MatView work, InFile& file, ReaderLists& lists);
-void climate(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code);
+void climate(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code, ClimateState& state);
 
 // Climate variable names built from the climate mask positions.
 void heads(DataSet& ds);

@@ -56,7 +56,7 @@ void readit(Io& io, DataSet& ds, MatView work, InFile& file, InputState& state) 
       break;
     case kClimate:
       state.coord_code = climcoords(io, ds.coords, state.file_name, state.coords);
-      climate(io, ds, work, file, state.coord_code);
+      climate(io, ds, work, file, state.coord_code, state.climate);
       break;
     case kSeries:
       state.coord_code = seriescoords(io, ds.coords, state.file_name, state.coords);

@@ -9,6 +9,7 @@
 #include "main/dataset_stage.h"
 #include "main/periods.h"
 #include "main/prepare.h"
+#include "main/regression.h"
 #include "main/run.h"
 #include "main/startup.h"
 
@@ -25,7 +26,8 @@ int run_program(std::istream& in, std::ostream& out) {
     prepare_predictands(io, *run);
     southern_shift(*run);
     settle_periods(io, *run);
-    end_run(kStatusFailed, " *** The method stage is not built yet");
+    reconstruct(io, *run);
+    end_run(kStatusFailed, " *** The verification stage is not built yet");
   } catch (const RunEnd& end) {
     if (!end.message.empty()) out << end.message << '\n';
     io.close_all();

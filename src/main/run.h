@@ -8,6 +8,7 @@
 #include "common/matrix.h"
 #include "common/dataset.h"
 #include "input/readers.h"
+#include "stats/screen.h"
 
 namespace lunvo {
 
@@ -77,6 +78,22 @@ struct Run {
   std::vector<float> cal_sds = std::vector<float>(MAX_JOINT_VARIABLES);
   Matrix joint_r{MAX_JOINT_VARIABLES, MAX_JOINT_VARIABLES};  // joint correlation matrix
   Matrix y_eigen{MAX_PREDICTANDS, MAX_PREDICTANDS};          // predictand eigenvector matrix
+
+  // The regression engine: its options keep their values from one call to the next; its
+  // scratch borrows the work matrix and the calibration work matrix; its results (the
+  // reconstructions, the model count and lists, the screened predictor lists) are what the
+  // later stages read.
+  ScreenOptions regression;
+  ScreenScratch screen_scratch{work.view(), cal.view()};
+  ScreenResults models;
+
+  // The regression method: "2" is orthogonal spatial regression, any other answer point by
+  // point. Orthogonal spatial regression leaves the backtransformed predictand reconstructions
+  // here (column j: predictand j over all predictor years); the verification and result stages
+  // read them.
+  char method = '1';
+  Matrix back{MAX_PREDICTOR_YEARS, MAX_PREDICTANDS};
+  bool spatial() const { return method == '2'; }
 
   DataSet& data(Role role) { return role == Role::kPredictor ? x : y; }
   Preparation& prep(Role role) { return role == Role::kPredictor ? px : py; }

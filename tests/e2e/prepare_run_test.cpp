@@ -23,6 +23,9 @@ const std::string kStart = "\nN\nn\nn\nRun\n";                   // no saving, n
 const std::string kStartSaving = "\nN\ny\nn\nRun\n";             // intermediate files saved
 const std::string kPredictors = "x.crn\n2\n\n\n";                // indices, no coordinates, period okay
 const std::string kPredictands = "y.crn\n2\n\n\n";
+// Regression options (every predictor, all components, the t-statistic with a blank cut-off,
+// which passes every step, short output) and a Return for each pause after a model.
+const std::string kRegression = "1.0\n2\n4\n1\n\nS\n\n\n\n";
 
 std::vector<std::string> log_lines(const Sandbox& box) { return split_records(box.read("lunvoOSX_log.txt")); }
 
@@ -38,9 +41,9 @@ TEST(Preparation, EstimationPeriodDialogueLogsOnlyTheAcceptedPeriod) {
   // 1890 lies before the data; 1950-1950 is no period; "B" at the first year asks the
   // prewhitening question again; "B" at the last year asks the first year again.
   const RunResult r = box.run(kStart + kPredictors + "y\n1890\n1950\n1950\nB\nY\n1900\nb\n1900\n1980\n\n" + kPredictands +
-                              "x\n\n1850\n2000\n");
+                              "x\n\n1850\n2000\n" + kRegression);
   EXPECT_EQ(r.status, 1) << r.console;
-  EXPECT_NE(r.console.find(" *** The method stage is not built yet"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(" *** The verification stage is not built yet"), std::string::npos) << r.console;
   const std::vector<std::string> log = log_lines(box);
   const std::vector<std::string> expected = {
       " Prewhiten predictors:               Y",
@@ -53,8 +56,8 @@ TEST(Preparation, EstimationPeriodDialogueLogsOnlyTheAcceptedPeriod) {
   EXPECT_EQ(std::vector<std::string>(at, at + 4), expected);
   EXPECT_EQ(std::count(log.begin(), log.end(), expected[0]), 1);
   EXPECT_NE(std::find(log.begin(), log.end(), " Prewhiten predictands:              x"), log.end());
-  EXPECT_EQ(log[log.size() - 2], " Calibration first year:          1901");
-  EXPECT_EQ(log[log.size() - 1], " Calibration last year:           1970");
+  EXPECT_NE(std::find(log.begin(), log.end(), " Calibration first year:          1901"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), " Calibration last year:           1970"), log.end());
 
   // The heading comes with every first-year prompt, not with the last-year prompt.
   const std::string heading = " Enter the time period used for estimating the autoregression:\n    First year";
@@ -149,22 +152,27 @@ TEST(Periods, ReplayedCalibrationYearsAreClampedOrStopTheRun) {
   struct Case {
     const char* first;
     const char* last;
+    const char* shown;  // console text the replay shows
     const char* console_end;
   };
   Sandbox box;
   put_data(box);
-  box.run(kStart + kPredictors + "\n\n" + kPredictands + "\n\n1901\n1970\n");
+  box.run(kStart + kPredictors + "\n\n" + kPredictands + "\n\n1901\n1970\n" + kRegression);
   const std::vector<std::string> typed = log_lines(box);
-  for (const Case& c : {Case{"1950", "1940", "error reading calibratin period\n"},
-                        Case{"1950", "1951", "error reading calibratin period\n"},
-                        Case{"1850", "2000",
-                             "\n Calibration period: 1901-1970     70 years\n *** The method stage is not built yet\n"}}) {
+  const auto at = std::find(typed.begin(), typed.end(), " Calibration first year:          1901");
+  ASSERT_NE(at, typed.end()) << box.read("lunvoOSX_log.txt");
+  const std::size_t row = static_cast<std::size_t>(at - typed.begin());
+  for (const Case& c : {Case{"1950", "1940", "", "error reading calibratin period\n"},
+                        Case{"1950", "1951", "", "error reading calibratin period\n"},
+                        Case{"1850", "2000", "\n Calibration period: 1901-1970     70 years\n",
+                             "\n *** The verification stage is not built yet\n"}}) {
     SCOPED_TRACE(std::string(c.first) + "-" + c.last);
     std::vector<std::string> log = typed;
-    log[log.size() - 2] = std::string(" Calibration first year:          ") + c.first;
-    log[log.size() - 1] = std::string(" Calibration last year:           ") + c.last;
+    log[row] = std::string(" Calibration first year:          ") + c.first;
+    log[row + 1] = std::string(" Calibration last year:           ") + c.last;
     const RunResult r = box.replay(joined_lines(log));
     EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(c.shown), std::string::npos) << r.console;
     EXPECT_TRUE(r.console.ends_with(c.console_end)) << r.console;
   }
 }
@@ -220,7 +228,7 @@ TEST(Preparation, RealChronologiesPrewhitenedReplayToTheSameListing) {
   box.put("x.crn", predictors);
   box.put("y.crn", shared_file("real/crn/az589.crn") + shared_file("real/crn/nm580.crn") +
                        shared_file("real/crn/nm584.crn"));
-  const RunResult r = box.run(kStart + kPredictors + "y\n1700\n2000\n\n" + kPredictands + "y\n1850\n2000\n\n1900\n2004\n");
+  const RunResult r = box.run(kStart + kPredictors + "y\n1700\n2000\n\n" + kPredictands + "y\n1850\n2000\n\n1900\n2004\n" + kRegression);
   EXPECT_EQ(r.status, 1) << r.console;
   EXPECT_NE(r.console.find("\n Predictors-Predictand common period: 1809 - 2004    196 years\n"), std::string::npos)
       << r.console;

@@ -101,6 +101,10 @@ std::string listing_after_title(const Sandbox& box) {
 
 const char* const kGuardX = "*** The predictor data set holds no variables or no years ***";
 
+// Regression options (every predictor, all components, the t-statistic with a blank cut-off,
+// short output) and a Return for each pause after a model.
+const std::string kRegression = "1.0\n2\n4\n1\n\nS\n\n\n";
+
 // The run and its replay end alike, with the same listing.
 void expect_replay_alike(const Sandbox& box, const RunResult& typed) {
   const std::string listing = listing_after_title(box);
@@ -128,7 +132,7 @@ TEST(SeriesCasesRun, SeriesPredictorsAndCasewisePredictands) {
                            case_records(ppt571, 1911, 2019, 7, 6, "%6.0f", 2));
   const std::string predictors = "series.txt\n4\n\n3\nN\n1801\n2000\n(10F7.3)\n1851\n2004\n(8F8.4)\n1820\n1990\n(12F6.0)\n\n";
   const std::string predictands = "cases.txt\n5\n\n2\n6\n100\n1901\n(6F7.0)\n6\n109\n1911\n(2X,6F6.0)\n\n";
-  const RunResult r = box.run(kStart + predictors + "\n\n" + predictands + "\n\n1921\n1980\n");
+  const RunResult r = box.run(kStart + predictors + "\n\n" + predictands + "\n\n1921\n1980\n" + kRegression);
   EXPECT_EQ(r.status, 1) << r.console;
 
   EXPECT_NE(r.console.find("\n Data titles:\n AZ568 Griffin - Black River, indices"), std::string::npos) << r.console;
@@ -196,7 +200,7 @@ TEST(SeriesCasesRun, CasewisePredictorsAndSeriesPredictands) {
                             series_records(az571, 1901, 2000, 10, "%7.3f", 0.001));
   const std::string predictors = "cases.txt\n5\n\n2\n12\n119\n1901\n(12F5.0)\n12\n119\n1901\n(12F5.0)\n\n";
   const std::string predictands = "series.txt\n4\n\n2\nY\n1901\n2000\n(10F7.3)\n\n";
-  const RunResult r = box.run(kStart + predictors + "\n\n" + predictands + "\n\n1931\n1990\n");
+  const RunResult r = box.run(kStart + predictors + "\n\n" + predictands + "\n\n1931\n1990\n" + kRegression);
   EXPECT_EQ(r.status, 1) << r.console;
   EXPECT_NE(r.console.find("\n Common period is 1901-2019   119 cases\n"), std::string::npos) << r.console;
   EXPECT_NE(r.console.find("\n     2 Series of length  100 read in\n"), std::string::npos);

@@ -1,0 +1,464 @@
+// The climate reader in-process: masks turned into climatic years, variables, labels and names;
+// missing values; the common interval dialogue and its replay; the preview at the format menu;
+// and the limits that stop a run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "input/readers.h"
+#include "support/float_match.h"
+#include "support/scripted_io.h"
+
+namespace lunvo::testing {
+namespace {
+
+// Monthly value of month m (1 to 12) of the r-th year record (0-based) of a dataset: whole
+// numbers, so that sums and averages of seasons are exact.
+float plain_value(int r, int m) { return static_cast<float>(r * 12 + m); }
+
+// A dataset in the layout "(i4,12f6.1)": a title record (none when empty) and one record per
+// year from `first`.
+std::string dataset(const std::string& title, int first, int n,
+                    const std::function<float(int, int)>& value = plain_value) {
+  std::string text = title.empty() ? "" : title + "\n";
+  for (int r = 0; r < n; ++r) {
+    char field[16];
+    std::snprintf(field, sizeof field, "%4d", first + r);
+    text += field;
+    for (int m = 1; m <= 12; ++m) {
+      std::snprintf(field, sizeof field, "%6.1f", static_cast<double>(value(r, m)));
+      text += field;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// One call of the climate reader on a file, with its own console, listing and log.
+struct ClimateCall {
+  explicit ClimateCall(std::string answers, int col_capacity = MAX_PREDICTANDS)
+      : c(std::move(answers)), ds(MAX_PREDICTAND_YEARS, col_capacity) {}
+
+  std::optional<RunEnd> run(const std::string& file_text, char coord_code = '0') {
+    c.dir().put("climate.txt", file_text);
+    InFile file;
+    EXPECT_TRUE(file.open(c.dir().path("climate.txt")));
+    return stop_of([&] { climate(c.io, ds, work.view(), file, coord_code, state); });
+  }
+
+  ScriptedIo c;
+  DataSet ds;
+  Matrix work{MAX_PREDICTAND_YEARS * 12 + 48, 1};  // the monthly values of 204 year records
+  ClimateState state;
+};
+
+// Answers for one dataset read as "(i4/i5,12f6.1)" under the mask, the interval kept.
+std::string one_dataset_answers(const std::string& mask) { return "1\n3\n" + mask + "\nN\n"; }
+
+struct MaskCase {
+  std::string mask;
+  int first_mask;
+  int first_year;
+  int years;
+  std::string label;
+  std::vector<float> year1;  // the variables of the first climatic year
+  int summed;                // months summed into variable 1 (1 for a month or an average)
+  std::vector<std::string> names;  // after `heads`; empty: not checked
+};
+
+TEST(ClimateMask, MasksGiveClimaticYearsVariablesLabelsAndNames) {
+  // Year records 1901-1990; month m of record r holds r * 12 + m.
+  const std::vector<MaskCase> cases = {
+      {"00001111111111111111", 5, 1902, 89, "M:M:J:J:A:S:O:N:D:J:F:M:A:M:J:J:A:",
+       {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 1,
+       {"pMay", "pJun", "pJul", "pAug", "pSep", "pOct", "pNov", "pDec", "cJan", "cFeb", "cMar", "cApr", "cMay",
+        "cJun", "cJul", "cAug"}},
+      {"00001112111211121112", 5, 1902, 89, "S:MJJA:SOND:JFMA:MJJA:", {26, 42, 58, 74}, 4,
+       {"cMay", "cJun", "cJul", "cAug"}},
+      {"00001113111311131113", 5, 1902, 89, "S:MJJA:SOND:JFMA:MJJA:", {6.5f, 10.5f, 14.5f, 18.5f}, 1, {}},
+      {"00003333111311133333", 5, 1902, 89, "S:M:J:J:A:SOND:JFMA:M:J:J:A:", {5, 6, 7, 8, 10.5f, 14.5f, 17, 18, 19, 20}, 1,
+       {}},
+      {"00001111000000001111", 5, 1902, 89, "M:M:J:J:A:M:J:J:A:", {5, 6, 7, 8, 17, 18, 19, 20}, 1, {}},
+      {"00001122002002001112", 5, 1902, 89, "S:MJJ:A:N:F:MJJA:", {18, 8, 11, 14, 74}, 3, {}},
+      // Lags: the months of the year before (and two years before) the year they are labelled by.
+      {"0000111100000000", 5, 1902, 89, "M:M:J:J:A:", {5, 6, 7, 8}, 1, {"cMay", "cJun", "cJul", "cAug"}},
+      {"0000111100000000000000000", 5, 1903, 88, "M:M:J:J:A:", {5, 6, 7, 8}, 1, {}},
+      // Leads: the first calendar year is all "0"; the months of the year after.
+      {"0000000000001111", 13, 1901, 89, "M:J:F:M:A:", {13, 14, 15, 16}, 1, {" Jan", " Feb", " Mar", " Apr"}},
+      // Months after the last season end make no variable.
+      {"111211", 1, 1901, 90, "S:JFMA:MJ", {10}, 4, {}},
+      // Another character ends a season without its own month; "3" elsewhere makes seasons.
+      {"11141113", 1, 1901, 90, "S:JFM :MJJA:", {6, 6.5f}, 3, {}},
+      // Without seasons any other character is a month of its own.
+      {"x1", 1, 1901, 90, "M:J:F:", {1, 2}, 1, {}},
+  };
+  for (const MaskCase& mc : cases) {
+    SCOPED_TRACE(mc.mask);
+    ClimateCall call(one_dataset_answers(mc.mask));
+    ASSERT_FALSE(call.run(dataset("Station one", 1901, 90)).has_value()) << call.c.console();
+    DataSet& ds = call.ds;
+    EXPECT_EQ(ds.first_year, mc.first_year);
+    EXPECT_EQ(ds.years, mc.years);
+    ASSERT_EQ(ds.vars, static_cast<int>(mc.year1.size()));
+    EXPECT_EQ(ds.first_mask, mc.first_mask);
+    EXPECT_EQ(ds.climate_sets, 1);
+    EXPECT_EQ(ds.climate_label, padded(mc.label, CLIMATE_LABEL_LENGTH));
+    for (int j = 1; j <= ds.vars; ++j) EXPECT_FLOAT_EXACT(ds.data(1, j), mc.year1[static_cast<std::size_t>(j - 1)]);
+    // Climatic year y draws on the year records from y on: each month holds 12 more a year.
+    EXPECT_FLOAT_EXACT(ds.data(ds.years, 1) - ds.data(1, 1), 12.0f * static_cast<float>(mc.summed * (ds.years - 1)));
+    if (!mc.names.empty()) {
+      heads(ds);
+      for (std::size_t j = 0; j < mc.names.size(); ++j) {
+        EXPECT_EQ(ds.names[j], padded(mc.names[j] + " climate", NAME_LENGTH));
+      }
+    }
+  }
+}
+
+// The listing without the blanks that end its lines.
+std::vector<std::string> trimmed_lines(const std::string& text) {
+  std::vector<std::string> lines = split_records(text);
+  for (std::string& l : lines) l.erase(l.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+TEST(ClimateMissing, EachMissingValueTakesTheMeanOfItsVariablesOtherYears) {
+  // One variable per month: June of 1905 and 1907 missing (-99.9 and -999.0).
+  const auto june_missing = [](int r, int m) {
+    if (m == 6 && r == 4) return -99.9f;
+    if (m == 6 && r == 6) return -999.0f;
+    return plain_value(r, m) + 0.1f * static_cast<float>(r % 3);
+  };
+  ClimateCall call(one_dataset_answers("111111111111"));
+  ASSERT_FALSE(call.run(dataset("Station", 1901, 10, june_missing)).has_value());
+  float sum = 0.0f;
+  for (int r = 0; r < 10; ++r) {
+    if (r != 4 && r != 6) sum += call.ds.data(r + 1, 6);
+  }
+  const float mean = sum / 8.0f;
+  EXPECT_FLOAT_EXACT(call.ds.data(5, 6), mean);
+  EXPECT_FLOAT_EXACT(call.ds.data(7, 6), mean);
+  EXPECT_FLOAT_EXACT(call.ds.data(5, 5), june_missing(4, 5));
+  const std::string listing = call.c.listing();
+  EXPECT_NE(listing.find("\n\n         Var   6   missing values replaced by mean in years:\n          1905 1907\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_EQ(count_of(listing, "missing values replaced"), 1u);
+
+  // Seasons: a missing June is the prior June of one climatic year and the current June of the
+  // year before; it makes those two seasons missing and no other. A missing month at a "0"
+  // position changes nothing.
+  const auto seasons_missing = [](int r, int m) {
+    if ((r == 2 && m == 6) || (r == 0 && m == 3)) return -99.9f;
+    return plain_value(r, m);
+  };
+  ClimateCall seasons(one_dataset_answers("00001112111211121112"));
+  ASSERT_FALSE(seasons.run(dataset("Station", 1901, 10, seasons_missing)).has_value());
+  const std::string season_listing = seasons.c.listing();
+  EXPECT_NE(season_listing.find("         Var   1   missing values replaced by mean in years:\n          1904\n"),
+            std::string::npos)
+      << season_listing;
+  EXPECT_NE(season_listing.find("         Var   4   missing values replaced by mean in years:\n          1903\n"),
+            std::string::npos);
+  EXPECT_EQ(count_of(season_listing, "missing values replaced"), 2u);
+  float season_sum = 0.0f;
+  for (int y = 1; y <= 9; ++y) {
+    if (y != 3) season_sum += seasons.ds.data(y, 1);
+  }
+  EXPECT_FLOAT_EXACT(seasons.ds.data(3, 1), season_sum / 8.0f);
+  EXPECT_FLOAT_EXACT(seasons.ds.data(1, 1), 26.0f);  // its March at a "0" position was missing
+  EXPECT_FLOAT_EXACT(seasons.ds.data(3, 2), 2 * 48.0f + 42.0f);
+}
+
+// Three datasets: 1901-1990, 1911-2000, 1950-1980, one January variable each.
+std::string three_datasets() {
+  return dataset("Station A", 1901, 90) + dataset("Station B", 1911, 90) + dataset("Station C", 1950, 31);
+}
+
+TEST(ClimateInterval, NewYearsWithinTheCoverageRetainTheDatasetsThatCoverThem) {
+  // 1890 lies outside the coverage and "abc" does not read: both are asked again; "/" keeps the
+  // last year of the common interval.
+  ClimateCall call("3\n\n3\n1\nY\n1890\n1911\nabc\n/\n");
+  ASSERT_FALSE(call.run(three_datasets()).has_value()) << call.c.console();
+  const std::string console = call.c.console();
+  EXPECT_NE(console.find("\n Maximum coverage: 1901 2000  100 years\n"
+                         " Common interval:  1950 1980   31 years\n"
+                         "\n Change the common interval? Y/N            ==> "),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(count_of(console, "    New first year: "), 2u);
+  EXPECT_EQ(count_of(console, "    New last year:  "), 2u);
+  EXPECT_NE(console.find("New last year:    \n Climate record # 3 has been skipped\n " + padded("Station C", NAME_LENGTH) +
+                         "\n Number of datasets retained:               2\n"
+                         "\n Number of climate data sets read:      2\n"
+                         " Total number of climate variables:     2\n"),
+            std::string::npos)
+      << console;
+  EXPECT_NE(call.c.log().find(" Change common interval              Y\n"
+                              " Common first year                1911\n"
+                              " Common last year                 1980\n"),
+            std::string::npos)
+      << call.c.log();
+  EXPECT_NE(call.c.listing().find("\n         Common first year:              1911\n"
+                                  "         Common last year:               1980\n"
+                                  "\n         Climate record # 3 has been skipped\n"
+                                  "         Station C"),
+            std::string::npos)
+      << call.c.listing();
+  const DataSet& ds = call.ds;
+  EXPECT_EQ(ds.first_year, 1911);
+  EXPECT_EQ(ds.years, 70);
+  EXPECT_EQ(ds.vars, 2);
+  EXPECT_EQ(ds.climate_sets, 2);
+  EXPECT_FLOAT_EXACT(ds.data(1, 1), plain_value(10, 1));  // Station A's 1911
+  EXPECT_FLOAT_EXACT(ds.data(70, 1), plain_value(79, 1));
+  EXPECT_FLOAT_EXACT(ds.data(1, 2), plain_value(0, 1));   // Station B's 1911
+  EXPECT_EQ(ds.names[1], padded("Station B", NAME_LENGTH));
+
+  // The log replays to the same data and the same listing.
+  ClimateCall again("");
+  again.c.replay(call.c.log());
+  ASSERT_FALSE(again.run(three_datasets()).has_value()) << again.c.console();
+  EXPECT_EQ(again.ds.first_year, 1911);
+  EXPECT_EQ(again.ds.years, 70);
+  EXPECT_EQ(again.ds.vars, 2);
+  EXPECT_FLOAT_EXACT(again.ds.data(70, 1), plain_value(79, 1));
+  EXPECT_EQ(trimmed_lines(again.c.listing()), trimmed_lines(call.c.listing()));
+  EXPECT_EQ(again.c.console().find("Change the common interval"), std::string::npos);
+}
+
+TEST(ClimateInterval, TheCommonIntervalKeptRetainsEveryDatasetThatCoversIt) {
+  // Counts outside 1 to 2000 and "/" are asked again; an empty format answer is an own layout.
+  ClimateCall call("0\n/\n2001\n3\ny\n\n(i4,12f6.1)\n1\n\n");
+  ASSERT_FALSE(call.run(three_datasets()).has_value()) << call.c.console();
+  EXPECT_EQ(count_of(call.c.console(), "How many climate datasets"), 4u);
+  EXPECT_NE(call.c.log().find(" Number of climate datasets          3\n"
+                              " Same format & climate mask          y\n"
+                              " Climate format option:               \n"
+                              " User defined format:             (i4,12f6.1)         \n"),
+            std::string::npos)
+      << call.c.log();
+  EXPECT_EQ(call.ds.first_year, 1950);
+  EXPECT_EQ(call.ds.years, 31);
+  EXPECT_EQ(call.ds.vars, 3);
+  EXPECT_FLOAT_EXACT(call.ds.data(1, 3), plain_value(0, 1));
+  EXPECT_EQ(call.c.console().find("New first year"), std::string::npos);
+  EXPECT_NE(call.c.log().find(" Change common interval              N\n"
+                              " Common first year                1950\n"
+                              " Common last year                 1980\n"),
+            std::string::npos);
+}
+
+TEST(ClimateFormat, HelpAtTheMenuPreviewsTheFileAndSkipsItsHeaderLines) {
+  // Two lines of heading, a title and four years: 7 records.
+  const std::string file = "heading line one\nheading line two\n" + dataset("Station X", 1901, 4);
+  ClimateCall call("1\nh\n2\n3\n1\nN\n");
+  ASSERT_FALSE(call.run(file).has_value()) << call.c.console();
+  const std::string console = call.c.console();
+  EXPECT_NE(console.find(" Number of records in the file:    7\n First and last 3 lines from the file:\n"), std::string::npos)
+      << console;
+  std::string separator;
+  for (int i = 0; i < 40; ++i) separator += "- ";
+  EXPECT_NE(console.find("\n " + padded("heading line one", 80) + "\n " + padded("heading line two", 80) + "\n " +
+                         padded("Station X", 80) + "\n " + separator + "\n 1902"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(console.find("\n 1901"), std::string::npos) << "record 4 is not shown";
+  EXPECT_EQ(count_of(console, "Some possible climate data formats are:"), 2u);
+  EXPECT_EQ(call.ds.names[0], padded("Station X", NAME_LENGTH));
+  EXPECT_EQ(call.ds.years, 4);
+  EXPECT_NE(call.c.listing().find("\n         DATA TITLE:\n         Station X"), std::string::npos) << call.c.listing();
+  EXPECT_EQ(call.c.log().find("h\n"), std::string::npos);
+
+  // Without the skip the first heading line is the title and the rest are passed over.
+  ClimateCall plain("1\n3\n1\nN\n");
+  ASSERT_FALSE(plain.run(file).has_value());
+  EXPECT_EQ(plain.ds.names[0], padded("heading line one", NAME_LENGTH));
+  EXPECT_EQ(plain.ds.years, 4);
+}
+
+// A title record carrying a latitude in columns 36-40 and a longitude in columns 45-50.
+std::string title_at(const std::string& name, const std::string& lat, const std::string& lon) {
+  return padded(name, 35) + lat + "    " + lon;
+}
+
+TEST(ClimateDatasets, EachDatasetItsOwnMaskWithHeaderCoordinatesFollowingItsVariables) {
+  const std::string file = dataset(title_at("Alpha", " 35.7", "-113.8"), 1901, 50) +
+                           dataset(title_at("Beta", " 32.3", "-110.6"), 1890, 71) +
+                           dataset(title_at("Gamma", " 36.1", "-108.2"), 1930, 31);
+  // Own layout and mask per dataset: seasons, single months, January alone; the interval
+  // 1905-1950 leaves Gamma out.
+  const std::string answers =
+      "3\nn\n3\n00001112111211121112\n5\n(i4,12f6.1)\n000011110000\n1\n1\nY\n1905\n1950\n";
+  ClimateCall call(answers);
+  ASSERT_FALSE(call.run(file, '1').has_value()) << call.c.console();
+  const DataSet& ds = call.ds;
+  EXPECT_EQ(ds.vars, 8);
+  EXPECT_EQ(ds.years, 46);
+  EXPECT_EQ(ds.climate_sets, 2);
+  EXPECT_EQ(ds.first_mask, 1);  // of the last mask scanned
+  for (int j = 1; j <= 8; ++j) {
+    SCOPED_TRACE(j);
+    const Coord expected = j <= 4 ? Coord{-113.8f, 35.7f} : Coord{-110.6f, 32.3f};
+    EXPECT_FLOAT_EXACT(ds.coords[static_cast<std::size_t>(j - 1)].lon, expected.lon);
+    EXPECT_FLOAT_EXACT(ds.coords[static_cast<std::size_t>(j - 1)].lat, expected.lat);
+    EXPECT_EQ(ds.names[static_cast<std::size_t>(j - 1)].substr(0, 5), j <= 4 ? "Alpha" : "Beta ");
+  }
+  // Beta's May of 1905 (its 16th year record) is variable 5.
+  EXPECT_FLOAT_EXACT(ds.data(1, 5), plain_value(15, 5));
+  EXPECT_FLOAT_EXACT(ds.data(1, 1), plain_value(3, 5) + plain_value(3, 6) + plain_value(3, 7) + plain_value(3, 8));
+  EXPECT_EQ(count_of(call.c.console(), "Enter the climate mask"), 3u);
+  EXPECT_NE(call.c.console().find("\n Climate dataset  2:\n\n Some possible"), std::string::npos);
+  const std::string log = call.c.log();
+  EXPECT_NE(log.find(" Same format & climate mask          n\n"
+                     " Climate dataset  1:\n"
+                     " Climate format option:              3\n"
+                     " Selected data format:            (i4/i5,12f6.1)\n"
+                     " Climate mask:\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" Climate dataset  2:\n"
+                     " Climate format option:              5\n"
+                     " User defined format:             (i4,12f6.1)         \n"),
+            std::string::npos)
+      << log;
+
+  ClimateCall again("");
+  again.c.replay(log);
+  ASSERT_FALSE(again.run(file, '1').has_value()) << again.c.console();
+  EXPECT_EQ(again.ds.vars, 8);
+  EXPECT_FLOAT_EXACT(again.ds.data(1, 5), plain_value(15, 5));
+  EXPECT_FLOAT_EXACT(again.ds.coords[7].lat, 32.3f);
+  EXPECT_EQ(trimmed_lines(again.c.listing()), trimmed_lines(call.c.listing()));
+}
+
+TEST(ClimateDatasets, BlankRecordsAreNotYearsAndATitleAtTheEndIsNotADataset) {
+  // A dataset without a title, two empty lines, and a title the file ends after.
+  const std::string file = dataset("", 1901, 10) + "\n      \nOrphan title\n";
+  ClimateCall call("3\ny\n3\n1\nN\n");
+  ASSERT_FALSE(call.run(file).has_value()) << call.c.console();
+  EXPECT_EQ(call.ds.years, 10);
+  EXPECT_EQ(call.ds.vars, 1);
+  EXPECT_EQ(call.ds.climate_sets, 1);
+  EXPECT_EQ(call.ds.names[0], std::string(NAME_LENGTH, ' '));
+  EXPECT_NE(call.c.console().find(" Number of climate data sets read:      1\n"), std::string::npos);
+}
+
+struct StopCase {
+  std::string name;
+  std::string answers;  // console answers, or the old log to replay when `replay`
+  bool replay;
+  std::string file;
+  int col_capacity;
+  std::string console;  // expected on the console ("" with `silent`)
+  std::string listing;  // expected in the listing ("" when none)
+};
+
+TEST(ClimateStops, LimitsAndBadInputStopTheRunWithTheirMessages) {
+  const std::string two_sets = dataset("A", 1901, 50) + dataset("B", 1960, 31);
+  const std::vector<StopCase> cases = {
+      {"more than 200 climatic years", "1\n3\n0000000000001\n", false, dataset("Long", 1801, 202),
+       MAX_PREDICTANDS, "\n    *** Climate dataset    1 has over 200 climatic years ***\n\n",
+       "\n         *** Climate dataset    1 has over 200 climatic years ***\n"},
+      {"more variables than the block width", "2000\ny\n3\n1111111111111\n", false, dataset("Wide", 1901, 10),
+       MAX_PREDICTANDS, "\n    *** Climate dataset    1 has 13 variables: more than the    12 per dataset ***\n\n",
+       "\n         *** Climate dataset    1 has 13 variables: more than the    12 per dataset ***\n"},
+      {"more variables in a dataset than the data matrix holds", "1\n3\n111111111111\n", false,
+       dataset("Full", 1901, 10), 10, "\n    *** TOO MANY CLIMATE VARIABLES (MAX =    10) ***\n\n",
+       "\n         *** TOO MANY CLIMATE VARIABLES (MAX =    10) ***\n"},
+      {"more variables in all than the data matrix holds", "2\ny\n3\n111111\nN\n", false,
+       dataset("A", 1901, 10) + dataset("B", 1901, 10), 10, "\n    *** TOO MANY CLIMATE VARIABLES (MAX =    10) ***\n\n",
+       "\n         *** TOO MANY CLIMATE VARIABLES (MAX =    10) ***\n"},
+      {"a mask spanning every year record", "1\n3\n0000111100000000\n", false, dataset("Short", 1901, 1),
+       MAX_PREDICTANDS, "\n    *** Climate dataset    1 has    1 year records: the mask leaves no climatic year ***\n\n",
+       "\n         *** Climate dataset    1 has    1 year records: the mask leaves no climatic year ***\n"},
+      {"a variable missing in every year", "1\n3\n1\nN\n", false,
+       dataset("Dry", 1901, 5, [](int r, int m) { return m == 1 ? -99.9f : plain_value(r, m); }), MAX_PREDICTANDS,
+       "\n    *** Climate variable    1 is missing in every year: it has no mean ***\n\n",
+       "\n         *** Climate variable    1 is missing in every year: it has no mean ***\n"},
+      {"a sixth record that is not a year", "1\n3\n1\n\n", false, "t\nu\nv\nw\nx\ny\n" + dataset("", 1901, 5),
+       MAX_PREDICTANDS, "\n    *** TOO MANY READ ERRORS IN SERIES #  1 ***\n\n", ""},
+      {"a mask without a month", "1\n3\n000000000000\n", false, dataset("A", 1901, 5), MAX_PREDICTANDS,
+       ">\n    *** Bad mask! no months selected! ***\n", ""},
+      {"a mask beginning with a blank", "1\n3\n 1\n", false, dataset("A", 1901, 5), MAX_PREDICTANDS,
+       ">\n    *** Bad mask! no months selected! ***\n", ""},
+      {"a file without a dataset", "1\n3\n1\n", false, "", MAX_PREDICTANDS,
+       "\n    *** No climate dataset was read from the file ***\n\n",
+       "\n         *** No climate dataset was read from the file ***\n"},
+      {"no dataset covers the years typed", "2\ny\n3\n1\nY\n1901\n1990\n", false, two_sets, MAX_PREDICTANDS,
+       "\n Number of datasets retained:               0\n", ""},
+      {"a replayed count of 0", " Number of climate datasets          0\n", true, dataset("A", 1901, 5),
+       MAX_PREDICTANDS, "\n    *** Number of climate datasets     0 is not 1 to 2000 ***\n\n",
+       "\n         *** Number of climate datasets     0 is not 1 to 2000 ***\n"},
+      {"a replayed count above the capacity", " Number of climate datasets       2001\n", true,
+       dataset("A", 1901, 5), MAX_PREDICTANDS, "\n    *** Number of climate datasets  2001 is not 1 to 2000 ***\n\n",
+       "\n         *** Number of climate datasets  2001 is not 1 to 2000 ***\n"},
+  };
+  for (const StopCase& sc : cases) {
+    SCOPED_TRACE(sc.name);
+    ClimateCall call(sc.replay ? "" : sc.answers, sc.col_capacity);
+    if (sc.replay) call.c.replay(sc.answers);
+    const std::optional<RunEnd> end = call.run(sc.file);
+    ASSERT_TRUE(end.has_value()) << call.c.console();
+    EXPECT_EQ(end->status, kStatusFailed);
+    EXPECT_EQ(end->message, "");
+    const std::string console = call.c.console();
+    EXPECT_NE(console.find(sc.console), std::string::npos) << console;
+    // The message is the last thing the run shows.
+    EXPECT_EQ(console.substr(console.size() - std::min(console.size(), sc.console.size())), sc.console);
+    if (!sc.listing.empty()) {
+      EXPECT_NE(call.c.listing().find(sc.listing), std::string::npos) << call.c.listing();
+    }
+  }
+  // Exactly 200 climatic years fit.
+  ClimateCall fits("1\n3\n0000000000001\nN\n");
+  ASSERT_FALSE(fits.run(dataset("Long", 1801, 201)).has_value()) << fits.c.console();
+  EXPECT_EQ(fits.ds.years, 200);
+  EXPECT_EQ(fits.ds.first_year, 1801);
+}
+
+TEST(ClimateHelp, FivePagesOrFewerThenTheMaskQuestionAgain) {
+  // "h" at the mask, Return at every "More help?" and at the closing pause.
+  ClimateCall call("1\n3\nh\n\n\n\n\n\n1\nN\n");
+  ASSERT_FALSE(call.run(dataset("A", 1901, 5)).has_value()) << call.c.console();
+  const std::string console = call.c.console();
+  EXPECT_EQ(count_of(console, "\n    More help? Y/N: "), 4u);
+  EXPECT_EQ(count_of(console, "Enter the climate mask (h for help, / to exit):"), 2u);
+  EXPECT_NE(console.find(">\n    The climate mask controls the kinds of climatic years\n"
+                         "    or seasons that are used for analysis. Dendroclimatic\n"),
+            std::string::npos)
+      << console;
+  EXPECT_NE(console.find("    generated. Here are some examples.\n\n    A 16-month dendroclimatic year"), std::string::npos);
+  EXPECT_NE(console.find("    the current August looks like:\n\n"
+                         " JFMAMJJASONDJFMAMJJASONDJFMAMJJASONDJFMAMJJASONDJFMAMJJASOND\n"
+                         " 00001111111111111111\n\n"
+                         "    Note that zeroes MUST pad out"),
+            std::string::npos);
+  EXPECT_NE(console.find(" 0000111100000000000000000\n\n"
+                         "    because now the 0s extend into the 3rd year.\n\n"
+                         "    I hope this is enough information to help you out.\n\n"
+                         "\n The maximum number of climate variables per dataset is ***\n"),
+            std::string::npos)
+      << console;
+  for (const char* example : {"00001112111211121112", "00001113111311131113", "00003333111311133333",
+                              "00001111000000001111", "00001122002002001112", "0000111100000000\n"}) {
+    EXPECT_NE(console.find(std::string("SOND\n ") + example), std::string::npos) << example;
+  }
+  const std::string log = call.c.log();
+  EXPECT_EQ(log.find("help"), std::string::npos);
+  EXPECT_EQ(call.c.listing().find("Dendroclimatic"), std::string::npos);
+
+  // "N" after the first page ends the help.
+  ClimateCall brief("1\n3\nH\nn\n1\nN\n");
+  ASSERT_FALSE(brief.run(dataset("A", 1901, 5)).has_value());
+  EXPECT_EQ(count_of(brief.c.console(), "More help? Y/N: "), 1u);
+  EXPECT_EQ(brief.c.log(), log);
+}
+
+}  // namespace
+}  // namespace lunvo::testing
