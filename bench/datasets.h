@@ -116,9 +116,10 @@ inline void write_data_sets(const DataShape& s, const std::string& dir) {
   std::vector<float> months(12);
   for (int j = 0; j < s.predictands; ++j) {
     const int cell = j % cells;
-    const float latitude = static_cast<float>(30.0 + 0.01 * (cell % 1000));
-    const float longitude = static_cast<float>(-120.0 + 0.01 * (cell / 1000 * 1000 % 3000 + cell % 7));
-    monthly << fmt("(a,i5,2f9.2)", "Synthetic temperature cell", j + 1, latitude, longitude);
+    const float latitude = static_cast<float>(30.0 + 0.5 * (cell / 40));
+    const float longitude = static_cast<float>(-120.0 + 0.5 * (cell % 40));
+    // The title record carries the cell's latitude in columns 36-40 and longitude in 45-50.
+    monthly << fmt("(a35,f5.1,4x,f6.1)", "Synthetic temperature " + series_id('Y', j + 1), latitude, longitude);
     for (int t = 0; t < s.predictand_years; ++t) {
       const int year = s.predictand_first_year + t;
       const double z = at(year, cell) + 0.3 * draw.normal();

@@ -42,31 +42,41 @@ struct Case {
 std::string start(const std::string& title) { return "\nN\nn\nn\n" + title + "\n"; }
 // A tree-ring index file, no coordinates, its common period accepted.
 std::string tree_indices(const std::string& file) { return file + "\n2\n\n\n"; }
+// A monthly climate file of `count` datasets with coordinates in their title records, one
+// layout and mask for all, its common interval kept.
+std::string monthly_climate(const std::string& file, int count, char layout, const std::string& mask) {
+  return file + "\n3\n1\n" + std::to_string(count) + "\n\n" + layout + "\n" + mask + "\n\n";
+}
 std::string prewhitened(int first, int last) { return "y\n" + std::to_string(first) + "\n" + std::to_string(last) + "\n"; }
 const std::string kAsTheyAre = "n\n";  // no prewhitening
 const std::string kNoLags = "n\n";
 std::string calibration(int first, int last) { return std::to_string(first) + "\n" + std::to_string(last) + "\n"; }
-// The answers after the calibration period, by method. They go only as far as the program
-// asks today; extend them as the later stages of a run are built.
-const std::string kPointByPoint = "1\n";
-const std::string kOrthogonalSpatial = "2\n1\n";
+
+// The answers after the calibration period. The method question is not asked yet (every run is
+// point by point), so both methods answer nothing there for now; the regression options follow:
+// screening at 0.05 with two tails, the eigenvalue-1 cutoff, the maximum adjusted r-square,
+// short output. Extend them as the later stages of a run are built.
+const std::string kPointByPoint = "";
+const std::string kOrthogonalSpatial = "";
+const std::string kRegressionOptions = "0.05\n2\n1\n3\nS\n";
 
 std::vector<Case> cases() {
   std::vector<Case> all;
   {
     Case c;
     c.name = "real";
-    c.about = "24 real chronologies, 3 of them as predictands";
+    c.about = "24 real chronologies; 15 divisions' PDSI in four seasons (60 predictands)";
     c.real = true;
-    c.answers = start("Real chronologies") + tree_indices(kPredictorFile) + prewhitened(1700, 2000) + kNoLags +
-                tree_indices(kPredictandFile) + prewhitened(1850, 2000) + kNoLags + calibration(1900, 2004) +
-                kPointByPoint;
+    c.answers = start("Real chronologies and PDSI") + tree_indices(kPredictorFile) + prewhitened(1700, 2000) +
+                kNoLags + monthly_climate(kPredictandClimateFile, 15, '3', "00001112111211121112") + kAsTheyAre +
+                kNoLags + calibration(1925, 2004) + kPointByPoint + kRegressionOptions;
     c.in_smoke = true;
     all.push_back(c);
   }
   // ar_first: the first year of the predictors' autoregressive modelling, 0 for none.
-  auto synthetic = [&](const std::string& name, const std::string& about, DataShape s, int ar_first, int cal_first,
-                       const std::string& method, bool smoke) {
+  // climate: the predictands as monthly climate (their annual mean), else as index series.
+  auto synthetic = [&](const std::string& name, const std::string& about, DataShape s, int ar_first, bool climate,
+                       int cal_first, const std::string& method, bool smoke) {
     Case c;
     c.name = name;
     c.about = about;
@@ -75,8 +85,9 @@ std::vector<Case> cases() {
     const int predictand_last = s.predictand_first_year + s.predictand_years - 1;
     c.answers = start(about) + tree_indices(kPredictorFile) +
                 (ar_first > 0 ? prewhitened(ar_first, predictor_last) : kAsTheyAre) + kNoLags +
-                tree_indices(kPredictandFile) + kAsTheyAre + kNoLags + calibration(cal_first, predictand_last) +
-                method;
+                (climate ? monthly_climate(kPredictandClimateFile, s.predictands, '1', "111111111113")
+                         : tree_indices(kPredictandFile)) +
+                kAsTheyAre + kNoLags + calibration(cal_first, predictand_last) + method + kRegressionOptions;
     c.in_smoke = smoke;
     c.in_full = !smoke;
     all.push_back(c);
@@ -84,17 +95,18 @@ std::vector<Case> cases() {
   const DataShape small{30, 1701, 300, 20, 1921, 80, 7};
   const DataShape field{300, 1001, 1000, 300, 1901, 100, 11};
   const DataShape capacity{1321, 1, 2500, 3301, 2301, 200, 13};
-  synthetic("smoke", "smoke: 30 x 300 years, 20 x 80 years", small, 1701, 1941, kPointByPoint, true);
-  synthetic("field-pbp", "field: 300 x 1000 years, 300 x 100 years, point by point", field, 1001, 1931,
+  synthetic("smoke", "smoke: 30 x 300 years, 20 x 80 years", small, 1701, true, 1941, kPointByPoint, true);
+  synthetic("field-pbp", "field: 300 x 1000 years, 300 x 100 years, point by point", field, 1001, true, 1931,
             kPointByPoint, false);
-  synthetic("field-osr", "field: 300 x 1000 years, 300 x 100 years, orthogonal spatial", field, 1001, 1931,
+  synthetic("field-osr", "field: 300 x 1000 years, 300 x 100 years, orthogonal spatial", field, 1001, true, 1931,
             kOrthogonalSpatial, false);
-  // At full capacity the predictors are not prewhitened: the autoregressive backcasts need
-  // rows beyond the 2500 years.
-  synthetic("capacity-pbp", "capacity: 1321 x 2500 years, 3301 x 200 years, point by point", capacity, 0, 2351,
-            kPointByPoint, false);
-  synthetic("capacity-osr", "capacity: 1321 x 2500 years, 3301 x 200 years, orthogonal spatial", capacity, 0, 2351,
-            kOrthogonalSpatial, false);
+  // At full capacity the predictors are not prewhitened (the autoregressive backcasts need rows
+  // beyond the 2500 years) and the 3301 predictands are index series (more than the 2000
+  // climate datasets a file may hold).
+  synthetic("capacity-pbp", "capacity: 1321 x 2500 years, 3301 x 200 years, point by point", capacity, 0, false,
+            2351, kPointByPoint, false);
+  synthetic("capacity-osr", "capacity: 1321 x 2500 years, 3301 x 200 years, orthogonal spatial", capacity, 0,
+            false, 2351, kOrthogonalSpatial, false);
   return all;
 }
 
@@ -130,7 +142,8 @@ bool prepare_data(const Case& c, const fs::path& dir) {
                              "nm586", "nm587", "nm590", "nm592", "nm600", "nm608", "nm609", "nm616"})
       predictors += slurp(crn / (std::string(site) + ".crn"));
     spill(dir / kPredictorFile, predictors);
-    spill(dir / kPredictandFile, slurp(crn / "az589.crn") + slurp(crn / "nm580.crn") + slurp(crn / "nm584.crn"));
+    spill(dir / kPredictandClimateFile,
+          slurp(fs::path(LUNVO_SHARED_DATA) / "real" / "climate" / "pdsi_az_nm_divisions.yr12.txt"));
     return true;
   }
   const fs::path stamp = dir / "shape.txt";
