@@ -41,7 +41,7 @@ TEST(RegressionRun, ALogWithBackAnswersReplaysToTheSameListingAndFiles) {
   EXPECT_EQ(count_of(r.console, "\n <ret> to continue or / to stop"), 2u);
 
   const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
-  EXPECT_EQ(log.back(), " verification output length:        s");
+  EXPECT_EQ(log.back(), " verification output length:         s");
   const std::vector<std::string> options(log.end() - 7, log.end() - 1);
   EXPECT_EQ(options, (std::vector<std::string>{
                          " Screening Alpha Level:          0.100", " 1 or 2 tailed test:                 1",
