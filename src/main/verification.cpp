@@ -19,8 +19,9 @@ VerificationPeriod verification_period(int common_first, int common_last, int ca
 
 namespace {
 
-// The mean of the first n values of a column, summed in 32-bit in row order.
+// The mean of the first n values of a column, summed in 32-bit in row order; 0 for no values.
 float column_mean(const float* x, int n) {
+  if (n <= 0) return 0.0f;
   float sum = 0.0f;
   for (int i = 0; i < n; ++i) sum = sum + x[i];
   return sum / static_cast<float>(n);
