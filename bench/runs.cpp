@@ -53,12 +53,14 @@ const std::string kNoLags = "n\n";
 std::string calibration(int first, int last) { return std::to_string(first) + "\n" + std::to_string(last) + "\n"; }
 
 // The answers after the calibration period. The method question is not asked yet (every run is
-// point by point), so both methods answer nothing there for now; the regression options follow:
-// screening at 0.05 with two tails, the eigenvalue-1 cutoff, the maximum adjusted r-square,
-// short output. Extend them as the later stages of a run are built.
+// point by point), so both methods answer nothing there for now; the regression options follow
+// (screening at 0.05 with two tails, the eigenvalue-1 cutoff, the maximum adjusted r-square,
+// short output), then short verification output. Extend them as the later stages of a run are
+// built.
 const std::string kPointByPoint = "";
 const std::string kOrthogonalSpatial = "";
 const std::string kRegressionOptions = "0.05\n2\n1\n3\nS\n";
+const std::string kVerification = "S\n";
 
 std::vector<Case> cases() {
   std::vector<Case> all;
@@ -69,7 +71,7 @@ std::vector<Case> cases() {
     c.real = true;
     c.answers = start("Real chronologies and PDSI") + tree_indices(kPredictorFile) + prewhitened(1700, 2000) +
                 kNoLags + monthly_climate(kPredictandClimateFile, 15, '3', "00001112111211121112") + kAsTheyAre +
-                kNoLags + calibration(1925, 2004) + kPointByPoint + kRegressionOptions;
+                kNoLags + calibration(1925, 2004) + kPointByPoint + kRegressionOptions + kVerification;
     c.in_smoke = true;
     all.push_back(c);
   }
@@ -87,7 +89,8 @@ std::vector<Case> cases() {
                 (ar_first > 0 ? prewhitened(ar_first, predictor_last) : kAsTheyAre) + kNoLags +
                 (climate ? monthly_climate(kPredictandClimateFile, s.predictands, '1', "111111111113")
                          : tree_indices(kPredictandFile)) +
-                kAsTheyAre + kNoLags + calibration(cal_first, predictand_last) + method + kRegressionOptions;
+                kAsTheyAre + kNoLags + calibration(cal_first, predictand_last) + method + kRegressionOptions +
+                kVerification;
     c.in_smoke = smoke;
     c.in_full = !smoke;
     all.push_back(c);

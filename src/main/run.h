@@ -8,6 +8,8 @@
 #include "common/matrix.h"
 #include "common/dataset.h"
 #include "input/readers.h"
+#include "main/tables.h"
+#include "main/verification.h"
 #include "stats/screen.h"
 
 namespace lunvo {
@@ -94,6 +96,11 @@ struct Run {
   char method = '1';
   Matrix back{MAX_PREDICTOR_YEARS, MAX_PREDICTANDS};
   bool spatial() const { return method == '2'; }
+
+  // Verification: the output length and the work block, and the tables the verification fills
+  // and the result stage reads.
+  VerificationState verification;
+  StatTables tables;
 
   DataSet& data(Role role) { return role == Role::kPredictor ? x : y; }
   Preparation& prep(Role role) { return role == Role::kPredictor ? px : py; }
