@@ -12,6 +12,7 @@
 #include "main/prepare.h"
 #include "main/run.h"
 #include "main/startup.h"
+#include "main/verification.h"
 
 namespace lunvo {
 
@@ -27,7 +28,8 @@ int run_program(std::istream& in, std::ostream& out) {
     southern_shift(*run);
     settle_periods(io, *run);
     choose_method(io, *run);
-    end_run(kStatusFailed, " *** The verification stage is not built yet");
+    verify_first(io, *run);
+    end_run(kStatusFailed, " *** The result stage is not built yet");
   } catch (const RunEnd& end) {
     if (!end.message.empty()) out << end.message << '\n';
     io.close_all();

@@ -8,6 +8,8 @@
 #include "common/matrix.h"
 #include "common/dataset.h"
 #include "input/readers.h"
+#include "main/tables.h"
+#include "main/verification.h"
 #include "stats/screen.h"
 
 namespace lunvo {
@@ -130,6 +132,11 @@ struct Run {
   Matrix back{MAX_PREDICTOR_YEARS, MAX_PREDICTANDS};
   bool spatial() const { return method == '2'; }
   PredictandComponents components;
+
+  // Verification: the output length and the work block, and the tables the verification fills
+  // and the result stage reads.
+  VerificationState verification;
+  StatTables tables;
 
   DataSet& data(Role role) { return role == Role::kPredictor ? x : y; }
   Preparation& prep(Role role) { return role == Role::kPredictor ? px : py; }
