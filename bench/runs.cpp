@@ -52,13 +52,12 @@ const std::string kAsTheyAre = "n\n";  // no prewhitening
 const std::string kNoLags = "n\n";
 std::string calibration(int first, int last) { return std::to_string(first) + "\n" + std::to_string(last) + "\n"; }
 
-// The answers after the calibration period. The method question is not asked yet (every run is
-// point by point), so both methods answer nothing there for now; the regression options follow
-// (screening at 0.05 with two tails, the eigenvalue-1 cutoff, the maximum adjusted r-square,
-// short output), then short verification output. Extend them as the later stages of a run are
-// built.
-const std::string kPointByPoint = "";
-const std::string kOrthogonalSpatial = "";
+// The answers after the calibration period: the method (orthogonal spatial regression keeps the
+// predictand components of eigenvalue above 1), the regression options (screening at 0.05 with
+// two tails, the eigenvalue-1 cutoff, the maximum adjusted r-square, short output), then short
+// verification output. Extend them as the later stages of a run are built.
+const std::string kPointByPoint = "1\n";
+const std::string kOrthogonalSpatial = "2\n1\n";
 const std::string kRegressionOptions = "0.05\n2\n1\n3\nS\n";
 const std::string kVerification = "S\n";
 
