@@ -60,6 +60,26 @@ bool InFile::next_record(std::string& record) {
   return true;
 }
 
+bool append_to_file(std::string_view name, std::string_view text) {
+  const std::string path = trim_name(name);
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb+");
+  if (f == nullptr) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(f) : -1;
+  ok = ok && size >= 0;
+  if (ok && size > 0) {
+    // The last byte tells whether the last record has its line end.
+    ok = std::fseek(f, -1, SEEK_END) == 0;
+    const int last = ok ? std::fgetc(f) : EOF;
+    ok = ok && last != EOF && std::fseek(f, 0, SEEK_END) == 0;
+    if (ok && last != '\n' && last != '\r') ok = std::fputc('\n', f) != EOF;
+  }
+  if (ok && !text.empty()) ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 bool OutFile::open(std::string_view name) {
   close();
   const std::string path = trim_name(name);

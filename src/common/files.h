@@ -72,6 +72,11 @@ class OutFile {
   std::string name_;
 };
 
+// Adds formatted records at the end of an existing file; when the file's last record has no
+// line end, one is written first so that the text starts a record of its own. False when the
+// file cannot be opened or written.
+bool append_to_file(std::string_view name, std::string_view text);
+
 // The name as typed, without its trailing blanks.
 std::string trim_name(std::string_view name);
 

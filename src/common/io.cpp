@@ -67,6 +67,10 @@ void Io::log_write(std::string_view text) {
   if (!replay_ && log.is_open()) log.write(text);
 }
 
+void Io::append_old_log(std::string_view text) {
+  if (!append_to_file(old_log.name(), text)) input_error("Cannot append to the file", "writing", old_log.name());
+}
+
 void Io::flush_all() {
   out_.flush();
   listing.flush();

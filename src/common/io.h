@@ -49,6 +49,10 @@ class Io : public Sink {
 
   // Writes formatted lines to the log file (interactive mode only; nothing in replay).
   void log_write(std::string_view text);
+  // Adds formatted lines at the end of the old log file on disk (a replay that ran past its
+  // end); what the replay reads is unchanged. A file that cannot be written to ends the run
+  // with the input-error report.
+  void append_old_log(std::string_view text);
 
   // Flushes and closes every file the run has open.
   void close_all();

@@ -7,11 +7,12 @@
 #include "common/io.h"
 #include "common/run_end.h"
 #include "main/dataset_stage.h"
+#include "main/method.h"
 #include "main/periods.h"
 #include "main/prepare.h"
-#include "main/regression.h"
 #include "main/run.h"
 #include "main/startup.h"
+#include "main/verification.h"
 
 namespace lunvo {
 
@@ -26,8 +27,9 @@ int run_program(std::istream& in, std::ostream& out) {
     prepare_predictands(io, *run);
     southern_shift(*run);
     settle_periods(io, *run);
-    reconstruct(io, *run);
-    end_run(kStatusFailed, " *** The verification stage is not built yet");
+    choose_method(io, *run);
+    verify_first(io, *run);
+    end_run(kStatusFailed, " *** The result stage is not built yet");
   } catch (const RunEnd& end) {
     if (!end.message.empty()) out << end.message << '\n';
     io.close_all();

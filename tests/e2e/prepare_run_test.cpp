@@ -23,9 +23,10 @@ const std::string kStart = "\nN\nn\nn\nRun\n";                   // no saving, n
 const std::string kStartSaving = "\nN\ny\nn\nRun\n";             // intermediate files saved
 const std::string kPredictors = "x.crn\n2\n\n\n";                // indices, no coordinates, period okay
 const std::string kPredictands = "y.crn\n2\n\n\n";
-// Regression options (every predictor, all components, the t-statistic with a blank cut-off,
-// which passes every step, short output) and a Return for each pause after a model.
-const std::string kRegression = "1.0\n2\n4\n1\n\nS\n\n\n\n";
+// Point-by-point regression and its options (every predictor, all components, the t-statistic
+// with a blank cut-off, which passes every step, short output), a Return for each pause after a
+// model and one for the verification output length (short).
+const std::string kRegression = "1\n1.0\n2\n4\n1\n\nS\n\n\n\n\n";
 
 std::vector<std::string> log_lines(const Sandbox& box) { return split_records(box.read("lunvoOSX_log.txt")); }
 
@@ -43,7 +44,7 @@ TEST(Preparation, EstimationPeriodDialogueLogsOnlyTheAcceptedPeriod) {
   const RunResult r = box.run(kStart + kPredictors + "y\n1890\n1950\n1950\nB\nY\n1900\nb\n1900\n1980\n\n" + kPredictands +
                               "x\n\n1850\n2000\n" + kRegression);
   EXPECT_EQ(r.status, 1) << r.console;
-  EXPECT_NE(r.console.find(" *** The verification stage is not built yet"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(" *** The result stage is not built yet"), std::string::npos) << r.console;
   const std::vector<std::string> log = log_lines(box);
   const std::vector<std::string> expected = {
       " Prewhiten predictors:               Y",
@@ -165,7 +166,7 @@ TEST(Periods, ReplayedCalibrationYearsAreClampedOrStopTheRun) {
   for (const Case& c : {Case{"1950", "1940", "", "error reading calibratin period\n"},
                         Case{"1950", "1951", "", "error reading calibratin period\n"},
                         Case{"1850", "2000", "\n Calibration period: 1901-1970     70 years\n",
-                             "\n *** The verification stage is not built yet\n"}}) {
+                             "\n *** The result stage is not built yet\n"}}) {
     SCOPED_TRACE(std::string(c.first) + "-" + c.last);
     std::vector<std::string> log = typed;
     log[row] = std::string(" Calibration first year:          ") + c.first;

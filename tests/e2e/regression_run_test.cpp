@@ -32,15 +32,17 @@ TEST(RegressionRun, ALogWithBackAnswersReplaysToTheSameListingAndFiles) {
   box.put("x.crn", predictors);
   box.put("y.crn", shared_file("real/crn/nm608.crn") + shared_file("real/crn/nm616.crn"));
   // Options: level 0.5 and one tail, "B" at the sign (back to the tails), "b" at the tails (back
-  // to the level); then 0.1, one tail, "*" (asked again), "+"; PVP; maximum adjusted RSQ; long.
-  const RunResult r = box.run("\nN\ny\nn\nReal chronologies\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1900\n1980\n"
-                              "0.5\n1\nB\nb\n0.1\n1\n*\n+\n3\n3\nL\n\n\n");
+  // to the level); then 0.1, one tail, "*" (asked again), "+"; PVP; maximum adjusted RSQ; long;
+  // a Return at each model's pause and short verification output.
+  const RunResult r = box.run("\nN\ny\nn\nReal chronologies\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1900\n1980\n1\n"
+                              "0.5\n1\nB\nb\n0.1\n1\n*\n+\n3\n3\nL\n\n\n\n");
   ASSERT_EQ(r.status, 1) << r.console;
-  EXPECT_TRUE(r.console.ends_with(" *** The verification stage is not built yet\n")) << r.console;
+  EXPECT_TRUE(r.console.ends_with(" *** The result stage is not built yet\n")) << r.console;
   EXPECT_EQ(count_of(r.console, "\n <ret> to continue or / to stop"), 2u);
 
   const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
-  const std::vector<std::string> options(log.end() - 6, log.end());
+  EXPECT_EQ(log.back(), " verification output length:         s");
+  const std::vector<std::string> options(log.end() - 7, log.end() - 1);
   EXPECT_EQ(options, (std::vector<std::string>{
                          " Screening Alpha Level:          0.100", " 1 or 2 tailed test:                 1",
                          " Sign of correlation:                +", " Eigenvalue cutoff option:           3",
