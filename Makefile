@@ -1,15 +1,16 @@
 # Entry points: `make run` builds the program and starts it in a scratch folder; `make example`
 # builds it and replays the shipped example (examples/) in a folder of its own, then checks the
 # files it wrote; `make test` builds everything and runs every test. `make test-sanitize` runs
-# them again in a build under AddressSanitizer and UndefinedBehaviorSanitizer (CI runs all
-# three).
+# them again in a build under AddressSanitizer and UndefinedBehaviorSanitizer. `make bench`
+# times the kernels beside BLAS/LAPACK and whole runs; `make bench-smoke` does the same on small
+# sizes in seconds. CI runs bench-smoke, test, example and test-sanitize.
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RUN_DIR ?= scratch
 EXAMPLE_DIR ?= example-run
 EXAMPLE_FILES = examples/predictors.crn examples/predictands.crn examples/predictand_coords.txt \
 	examples/example_log.txt
 
-.PHONY: all build run example test test-sanitize clean
+.PHONY: all build run example test test-sanitize bench bench-smoke bench-build clean
 
 all: build
 
@@ -39,6 +40,19 @@ test-sanitize:
 	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DLUNVO_SANITIZE=ON
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
+
+# The yardstick runs on one thread, as the program does.
+bench-build:
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DLUNVO_TESTS=OFF -DLUNVO_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+
+bench: bench-build
+	cd build/bench && OPENBLAS_NUM_THREADS=1 ./bench/lunvo_bench_kernels --benchmark_color=false
+	cd build/bench && ./bench/lunvo_bench_runs
+
+bench-smoke: bench-build
+	cd build/bench && OPENBLAS_NUM_THREADS=1 ./bench/lunvo_bench_kernels --smoke --benchmark_color=false --benchmark_min_time=0.05
+	cd build/bench && ./bench/lunvo_bench_runs --smoke --repeat 1
 
 clean:
 	rm -rf build

@@ -7,9 +7,9 @@
 #include "common/io.h"
 #include "common/run_end.h"
 #include "main/dataset_stage.h"
+#include "main/method.h"
 #include "main/periods.h"
 #include "main/prepare.h"
-#include "main/regression.h"
 #include "main/results.h"
 #include "main/run.h"
 #include "main/startup.h"
@@ -28,7 +28,7 @@ int run_program(std::istream& in, std::ostream& out) {
     prepare_predictands(io, *run);
     southern_shift(*run);
     settle_periods(io, *run);
-    reconstruct(io, *run);
+    choose_method(io, *run);
     verify_first(io, *run);
     write_results(io, *run);
   } catch (const RunEnd& end) {

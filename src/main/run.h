@@ -58,6 +58,41 @@ struct Periods {
   int y_offset = 0;
 };
 
+// The predictand eigenvector cutoff of orthogonal spatial regression. It is its own option,
+// apart from the regression engine's cutoff for the predictor components.
+struct EigenCutoff {
+  int option = 0;        // 0 first m, 1 Eigenvalue-1, 2 cumulative percent, 3 PVP, 4 all
+  int first_m = 0;       // option 0
+  float percent = 0.0f;  // option 2
+};
+
+// Orthogonal spatial regression: the principal components of the predictands that stand in for
+// them in the regression engine, and what turns the modelled scores back into predictands. The
+// eigenvectors themselves are in Run::y_eigen.
+struct PredictandComponents {
+  EigenCutoff cutoff;
+  // Eigenvalues of the predictand correlations, largest first; the first `count` are rescaled
+  // by their mean. `unscaled` keeps them as the decomposition gave them.
+  std::vector<float> eigenvalues = std::vector<float>(MAX_PREDICTANDS);
+  std::vector<float> unscaled = std::vector<float>(MAX_PREDICTANDS);
+  int count = 0;        // components: the smaller of the calibration years and the predictands
+  int retained = 0;     // retained eigenvectors: the series the regression engine models
+  int predictands = 0;  // the predictand count while the data set's count is `retained`
+  // Calibration mean and standard deviation of every predictand, kept for the
+  // back-transformation (the regression engine may reuse the run's calibration statistics).
+  std::vector<float> means = std::vector<float>(MAX_PREDICTANDS);
+  std::vector<float> sds = std::vector<float>(MAX_PREDICTANDS);
+  // The decomposition's work vector, later one year of standardised predictands.
+  std::vector<float> vec = std::vector<float>(MAX_PREDICTANDS);
+  // The component scores of one year, gathered before they overwrite the predictand columns
+  // they are computed from.
+  std::vector<float> year_scores = std::vector<float>(MAX_PREDICTAND_YEARS);
+  // What the correlations of the predictors and component scores compute on the way; nothing
+  // reads it.
+  std::vector<float> cross_means = std::vector<float>(MAX_JOINT_VARIABLES);
+  std::vector<float> cross_sds = std::vector<float>(MAX_JOINT_VARIABLES);
+};
+
 struct Run {
   RunOptions options;
   DataSet x{MAX_PREDICTOR_YEARS, MAX_PREDICTORS};    // predictors
@@ -97,6 +132,7 @@ struct Run {
   char method = '1';
   Matrix back{MAX_PREDICTOR_YEARS, MAX_PREDICTANDS};
   bool spatial() const { return method == '2'; }
+  PredictandComponents components;
 
   // Verification: the output length and the work block, and the tables the verification fills
   // and the result stage reads.

@@ -24,10 +24,11 @@ struct CrossResults {
   MatView r;               // the full square of correlations
 };
 
-// Statistics of rows 1..n of columns 1..nv of x. One pass over the rows in order, updating
-// the running column sums and the full square of cross-products of deviations as each row
-// arrives: R(j,l) += ((t x(k,l) - S(l)) (t x(k,j) - S(j))) / (t t - t), exact for the
-// sum of products of deviations from the mean. All sums are 32-bit, in row order.
+// Statistics of rows 1..n of columns 1..nv of x. The rows are taken in order, updating the
+// running column sums and the square of cross-products of deviations as each row arrives:
+// R(j,l) += ((t x(k,l) - S(l)) (t x(k,j) - S(j))) / (t t - t), exact for the sum of products
+// of deviations from the mean. All sums are 32-bit, in row order; the loops visit R in tiles,
+// each element seeing its terms in that order.
 //
 // Values at or below MISSING_VALUE take part in the statistics like any other value; only
 // the centring or standardisation passes over them. Nothing is checked: a constant column

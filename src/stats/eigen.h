@@ -1,7 +1,9 @@
 #pragma once
 // Eigenvalues and eigenvectors of a real symmetric matrix, and a reproducible sign for
 // eigenvectors.
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "common/files.h"
 #include "common/matrix.h"
@@ -18,7 +20,10 @@ inline constexpr int kHtdqlMaxIterations = 30;
 // then the QL algorithm with implicit origin shifts (tql2), both after the Handbook for
 // Automatic Computation, Vol. II, Linear Algebra (Wilkinson and Reinsch), with tol = 2^-100
 // and macheps = 2^-24; then a selection sort of the pairs into decreasing order in which,
-// among equal values, the one with the highest index wins.
+// among equal values, the one with the highest index wins. The loops are arranged to walk the
+// column-major block down its columns and to keep the part in use in cache, while every
+// element sees the procedures' operations in their order: the results are those of the
+// procedures as written, bit for bit.
 //
 // On return d(1..n) holds the eigenvalues, largest first, column k of z the normalised
 // eigenvector of d(k); e(1..n) is scratch. When an eigenvalue needs more than 30 QL
@@ -31,6 +36,19 @@ inline constexpr int kHtdqlMaxIterations = 30;
 // - the iteration goes on until |e(l)| <= b holds, so a NaN that spreads through the matrix
 //   ends in the failure exit after 30 rounds instead of being returned as a result.
 void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing);
+
+// The room htdql works in: vectors that grow to the largest order decomposed and are kept. A
+// caller that decomposes many matrices (one per predictand) keeps one and lends it to every
+// call, so that nothing is allocated per call; htdql without it uses one of its own.
+struct HtdqlScratch {
+  std::vector<float> u, next_u, product;  // the reduction's Householder vectors and products
+  std::vector<char> transforms;           // the accumulation: which steps transform
+  std::vector<std::size_t> at;            // where step i's vector starts in rows
+  std::vector<float> rows, panel;         // the vectors copied out, the panel of columns
+  std::vector<int> sweeps;                // the QL sweeps recorded, (l, m) pairs
+  std::vector<float> cs, sn;              // and their rotations
+};
+void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch);
 
 // gmas: gives each of columns 1..m of z (rows 1..n) a reproducible sign: a column whose
 // negative elements have a larger sum of squares than its non-negative ones is negated.

@@ -17,6 +17,7 @@
 #include "common/io.h"
 #include "common/matrix.h"
 #include "common/sink.h"
+#include "stats/eigen.h"
 
 namespace lunvo {
 
@@ -68,6 +69,7 @@ struct ScreenScratch {
   Matrix screened_r{MAX_PREDICTORS, MAX_PREDICTORS};  // screened correlations, then eigenvectors
   std::vector<float> eigenvalues = std::vector<float>(MAX_PREDICTORS);
   std::vector<float> vec = std::vector<float>(MAX_PREDICTORS);  // work vector
+  HtdqlScratch eigen;  // htdql's own room, kept from one predictand to the next
   // Correlations of the retained components and the predictand: never more than N + 1 columns.
   Matrix r{MAX_PREDICTAND_YEARS + 1, MAX_PREDICTAND_YEARS + 1};
   std::vector<float> means = std::vector<float>(MAX_PREDICTAND_YEARS + 1);

@@ -163,7 +163,7 @@ int predictor_components(const CalibrationContext& in, const ScreenOptions& o, i
     if (in.save) out.write_file(predictand_file_name("lunvoOSX_ind_screened_dep_var_", j), screened_file(in, j, q, s));
 
     int order = q;
-    htdql(order, s.eigenvalues, s.vec, s.screened_r.view(), unused);
+    htdql(order, s.eigenvalues, s.vec, s.screened_r.view(), unused, s.eigen);
     if (order == 0) out.lst("('0>>SBR HTDQL: EIGENVECTOR COMPUTATION TERMINATED',' AFTER 30 ITERATIONS')");
 
     const bool console = in.ny <= kConsoleTablePredictands;

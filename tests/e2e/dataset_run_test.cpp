@@ -25,10 +25,10 @@ TEST(DataSets, WrongNamesAreLoggedAndReplayedInOrder) {
   box.put("x.crn", three_series());
   box.put("y.crn", three_series());
   // Two wrong predictor names, then a good one; tree-ring indices, no coordinates, period okay.
-  // Then the regression options: every predictor, all components, the t-statistic with a blank
+  // Then point-by-point regression and its options: every predictor, all components, the t-statistic with a blank
   // cut-off, short output.
   const RunResult r = box.run(kStart + "nosuch\nnot.here\nx.crn\n2\n\n\n\n\ny.crn\n2\n\n\n\n\n1901\n1903\n" +
-                              "1.0\n2\n4\n1\n\nS\n\n\n\n");
+                              "1\n1.0\n2\n4\n1\n\nS\n\n\n\n");
   EXPECT_EQ(r.status, 0) << r.console;
   const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
   ASSERT_GE(log.size(), 7u);

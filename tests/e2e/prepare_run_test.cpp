@@ -23,10 +23,10 @@ const std::string kStart = "\nN\nn\nn\nRun\n";                   // no saving, n
 const std::string kStartSaving = "\nN\ny\nn\nRun\n";             // intermediate files saved
 const std::string kPredictors = "x.crn\n2\n\n\n";                // indices, no coordinates, period okay
 const std::string kPredictands = "y.crn\n2\n\n\n";
-// Regression options (every predictor, all components, the t-statistic with a blank cut-off,
-// which passes every step, short output), a Return for each pause after a model and one for
-// the verification output length (short).
-const std::string kRegression = "1.0\n2\n4\n1\n\nS\n\n\n\n\n";
+// Point-by-point regression and its options (every predictor, all components, the t-statistic
+// with a blank cut-off, which passes every step, short output), a Return for each pause after a
+// model and one for the verification output length (short).
+const std::string kRegression = "1\n1.0\n2\n4\n1\n\nS\n\n\n\n\n";
 
 std::vector<std::string> log_lines(const Sandbox& box) { return split_records(box.read("lunvoOSX_log.txt")); }
 

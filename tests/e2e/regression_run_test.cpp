@@ -34,7 +34,7 @@ TEST(RegressionRun, ALogWithBackAnswersReplaysToTheSameListingAndFiles) {
   // Options: level 0.5 and one tail, "B" at the sign (back to the tails), "b" at the tails (back
   // to the level); then 0.1, one tail, "*" (asked again), "+"; PVP; maximum adjusted RSQ; long;
   // a Return at each model's pause and short verification output.
-  const RunResult r = box.run("\nN\ny\nn\nReal chronologies\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1900\n1980\n"
+  const RunResult r = box.run("\nN\ny\nn\nReal chronologies\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1900\n1980\n1\n"
                               "0.5\n1\nB\nb\n0.1\n1\n*\n+\n3\n3\nL\n\n\n\n");
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_TRUE(r.console.ends_with(" Finished with non-prewhitened lunvoOSX reconstructions\n")) << r.console;

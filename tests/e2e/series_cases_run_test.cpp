@@ -101,10 +101,10 @@ std::string listing_after_title(const Sandbox& box) {
 
 const char* const kGuardX = "*** The predictor data set holds no variables or no years ***";
 
-// Regression options (every predictor, all components, the t-statistic with a blank cut-off,
-// short output), a Return for each pause after a model and one for the verification output
-// length (short).
-const std::string kRegression = "1.0\n2\n4\n1\n\nS\n\n\n\n";
+// Point-by-point regression and its options (every predictor, all components, the t-statistic
+// with a blank cut-off, short output), a Return for each pause after a model and one for the
+// verification output length (short).
+const std::string kRegression = "1\n1.0\n2\n4\n1\n\nS\n\n\n\n";
 
 // The run and its replay end alike, with the same listing.
 void expect_replay_alike(const Sandbox& box, const RunResult& typed) {

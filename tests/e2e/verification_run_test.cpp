@@ -24,12 +24,12 @@ void put_data(const Sandbox& box) {
   box.put("y.crn", shared_file("real/crn/nm608.crn") + shared_file("real/crn/nm616.crn"));
 }
 
-// The answers up to the verification: both data sets as they are, the calibration years, the
-// regression options (level 0.1, two tails, PVP, maximum adjusted RSQ, short output) and a
-// Return at the pause after each of the two models.
+// The answers up to the verification: both data sets as they are, the calibration years,
+// point-by-point regression and its options (level 0.1, two tails, PVP, maximum adjusted RSQ,
+// short output) and a Return at the pause after each of the two models.
 std::string answers(const char* cal_first, const char* cal_last) {
   return std::string("\nN\nn\nn\nVerification\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n") + cal_first + "\n" +
-         cal_last + "\n0.1\n2\n3\n3\nS\n\n\n";
+         cal_last + "\n1\n0.1\n2\n3\n3\nS\n\n\n";
 }
 
 const std::string kEnd = "\n\n\n Finished with non-prewhitened lunvoOSX reconstructions\n";

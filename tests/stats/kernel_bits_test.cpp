@@ -1,0 +1,222 @@
+// Every bit of htdql's and cross's results on fixed inputs, recorded from the plain
+// row-by-row form of both routines. Their loops may be reordered for speed, but each element
+// must see the same 32-bit operations in the same order: a run's output stays byte-identical.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/capacity.h"
+#include "common/files.h"
+#include "common/matrix.h"
+#include "stats/cross.h"
+#include "stats/eigen.h"
+
+namespace lunvo {
+namespace {
+
+// A small portable generator (splitmix64): the inputs must not depend on the library.
+struct Draw {
+  std::uint64_t s;
+  std::uint64_t next() {
+    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // Uniform in [-1, 1), exact in 24 bits.
+  double uniform() { return static_cast<double>(static_cast<std::int64_t>(next() >> 40) - (1 << 23)) / (1 << 23); }
+};
+
+// FNV-1a over the bit patterns of the values, in order.
+struct BitHash {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  void add(std::uint32_t v) {
+    for (int b = 0; b < 4; ++b) {
+      h ^= (v >> (8 * b)) & 0xFFu;
+      h *= 0x100000001B3ull;
+    }
+  }
+  void add(float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, sizeof v);
+    add(v);
+  }
+};
+
+// Series of `years` values for `vars` variables: each variable an AR(1) process mixed with
+// its neighbours' shocks, so that nearby columns correlate. Column-major, computed in double
+// and rounded once.
+std::vector<float> series(int years, int vars, std::uint64_t seed) {
+  Draw draw{seed};
+  std::vector<double> shock(static_cast<std::size_t>(years) * vars);
+  for (double& s : shock) s = draw.uniform();
+  std::vector<float> x(shock.size());
+  for (int j = 0; j < vars; ++j) {
+    double level = 0;
+    for (int t = 0; t < years; ++t) {
+      double mixed = shock[static_cast<std::size_t>(j) * years + t];
+      if (j > 0) mixed += 0.6 * shock[static_cast<std::size_t>(j - 1) * years + t];
+      level = 0.5 * level + mixed;
+      x[static_cast<std::size_t>(j) * years + t] = static_cast<float>(1.0 + 0.3 * level);
+    }
+  }
+  return x;
+}
+
+// The correlation matrix of the series in double (two passes), rounded to 32 bits.
+std::vector<float> correlations(const std::vector<float>& x, int years, int vars) {
+  std::vector<double> dev(x.size());
+  for (int j = 0; j < vars; ++j) {
+    double mean = 0;
+    for (int t = 0; t < years; ++t) mean += x[static_cast<std::size_t>(j) * years + t];
+    mean /= years;
+    double ss = 0;
+    for (int t = 0; t < years; ++t) {
+      const double d = x[static_cast<std::size_t>(j) * years + t] - mean;
+      dev[static_cast<std::size_t>(j) * years + t] = d;
+      ss += d * d;
+    }
+    const double norm = std::sqrt(ss);
+    for (int t = 0; t < years; ++t) dev[static_cast<std::size_t>(j) * years + t] /= norm;
+  }
+  std::vector<float> r(static_cast<std::size_t>(vars) * vars);
+  for (int i = 0; i < vars; ++i)
+    for (int j = 0; j < vars; ++j) {
+      double s = 0;
+      for (int t = 0; t < years; ++t)
+        s += dev[static_cast<std::size_t>(i) * years + t] * dev[static_cast<std::size_t>(j) * years + t];
+      r[static_cast<std::size_t>(j) * vars + i] = i == j ? 1.0f : static_cast<float>(s);
+    }
+  return r;
+}
+
+struct EigenCase {
+  const char* name;
+  int n;
+  std::vector<float> a;  // n by n, column-major, symmetric
+  std::uint64_t bits;    // recorded hash of n, d(1..n) and z(1..n, 1..n)
+};
+
+std::vector<float> random_symmetric(int n, std::uint64_t seed) {
+  Draw draw{seed};
+  std::vector<float> a(static_cast<std::size_t>(n) * n);
+  for (int j = 0; j < n; ++j)
+    for (int i = j; i < n; ++i)
+      a[static_cast<std::size_t>(j) * n + i] = a[static_cast<std::size_t>(i) * n + j] =
+          static_cast<float>(draw.uniform());
+  return a;
+}
+
+// (1 - rho) I + rho 1 1': one eigenvalue 1 + (n - 1) rho and n - 1 equal to 1 - rho.
+std::vector<float> equicorrelation(int n, float rho) {
+  std::vector<float> a(static_cast<std::size_t>(n) * n, rho);
+  for (int i = 0; i < n; ++i) a[static_cast<std::size_t>(i) * n + i] = 1.0f;
+  return a;
+}
+
+// Copies of one small block down the diagonal: every eigenvalue repeated `copies` times.
+std::vector<float> repeated_blocks(int block, int copies, std::uint64_t seed) {
+  const std::vector<float> b = random_symmetric(block, seed);
+  const int n = block * copies;
+  std::vector<float> a(static_cast<std::size_t>(n) * n, 0.0f);
+  for (int c = 0; c < copies; ++c)
+    for (int j = 0; j < block; ++j)
+      for (int i = 0; i < block; ++i)
+        a[static_cast<std::size_t>(c * block + j) * n + c * block + i] = b[static_cast<std::size_t>(j) * block + i];
+  return a;
+}
+
+std::vector<EigenCase> eigen_cases() {
+  return {
+      {"TwoByTwo", 2, {2.0f, 1.0f, 1.0f, 2.0f}, 0xf51004cc6b89196eull},
+      {"Random7", 7, random_symmetric(7, 7), 0x82d7c6951bf2fd3cull},
+      {"Equicorrelation60", 60, equicorrelation(60, 0.35f), 0x8044c5230d1bd0d6ull},
+      {"RepeatedBlocks5x8", 40, repeated_blocks(5, 8, 11), 0x62a7808ef570b137ull},
+      {"Random130", 130, random_symmetric(130, 13), 0xa496c70cd39d581bull},
+      {"Correlation300", 300, correlations(series(420, 300, 17), 420, 300), 0x9ac4064e7ac86802ull},
+      {"RankDeficient260Over30Years", 260, correlations(series(30, 260, 19), 30, 260), 0xd2822c32317170feull},
+  };
+}
+
+// Each case is decomposed twice: on its own, and with one scratch lent to every call in turn
+// (orders going up and down), as a caller that decomposes many matrices does.
+TEST(KernelBits, HtdqlKeepsEveryBit) {
+  HtdqlScratch shared;
+  for (const EigenCase& c : eigen_cases()) {
+    SCOPED_TRACE(c.name);
+    for (const bool lent : {false, true}) {
+      SCOPED_TRACE(lent ? "shared scratch" : "own scratch");
+      // A block with spare rows and columns, its upper triangle filled with junk.
+      Matrix z(c.n + 3, c.n + 1);
+      for (int j = 1; j <= c.n; ++j)
+        for (int i = 1; i <= c.n; ++i) z(i, j) = i >= j ? c.a[static_cast<std::size_t>(j - 1) * c.n + i - 1] : 5.0f;
+      std::vector<float> d(c.n + 2, 0.0f), e(c.n + 2, 0.0f);
+      int n = c.n;
+      OutFile listing;
+      if (lent)
+        htdql(n, d, e, z.view(), listing, shared);
+      else
+        htdql(n, d, e, z.view(), listing);
+      ASSERT_EQ(n, c.n);
+      BitHash hash;
+      hash.add(static_cast<std::uint32_t>(n));
+      for (int k = 0; k < n; ++k) hash.add(d[k]);
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) hash.add(z(i, j));
+      EXPECT_EQ(hash.h, c.bits) << std::hex << "0x" << hash.h;
+    }
+  }
+}
+
+struct CrossCase {
+  const char* name;
+  int years;
+  int vars;
+  int standardize;
+  int missing_every;    // every k-th value becomes a missing-value code (0: none)
+  std::uint64_t bits;   // recorded hash of means, sds, r and the data block afterwards
+};
+
+TEST(KernelBits, CrossKeepsEveryBit) {
+  const CrossCase cases[] = {
+      {"TwoRows", 2, 3, kCrossStandardise, 0, 0x30f4abb0ebdf2b12ull},
+      {"Small", 9, 5, kCrossCentre, 0, 0xd0ce1a7f9aed89b1ull},
+      {"MissingValues", 45, 23, kCrossStandardise, 7, 0xef7ff0ed2ec028f4ull},
+      {"CenturyWide", 100, 330, kCrossCentre, 0, 0x3a64931996eb738full},
+      {"MillenniumNarrow", 1000, 41, kCrossStandardise, 0, 0xc26dce4887b03196ull},
+      {"LongAndWide", 400, 260, kCrossKeep, 31, 0x374fe6642a2c2409ull},
+  };
+  for (const CrossCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> values = series(c.years, c.vars, 23 + c.vars);
+    Matrix x(c.years + 2, c.vars + 1);
+    int count = 0;
+    for (int j = 1; j <= c.vars; ++j)
+      for (int i = 1; i <= c.years; ++i) {
+        ++count;
+        float v = values[static_cast<std::size_t>(j - 1) * c.years + i - 1];
+        // Alternate exactly -99, and below it.
+        if (c.missing_every > 0 && count % c.missing_every == 0) v = count % 2 == 0 ? MISSING_VALUE : -99.5f;
+        x(i, j) = v;
+      }
+    Matrix r(c.vars + 1, c.vars + 2);
+    std::vector<float> means(c.vars + 1), sds(c.vars + 1);
+    OutFile listing;
+    cross(x.view(), c.years, c.vars, CrossResults{means, sds, r.view()}, c.standardize, kCrossPrintNothing, listing);
+    BitHash hash;
+    for (int j = 0; j < c.vars; ++j) hash.add(means[j]);
+    for (int j = 0; j < c.vars; ++j) hash.add(sds[j]);
+    for (int j = 1; j <= c.vars; ++j)
+      for (int i = 1; i <= c.vars; ++i) hash.add(r(i, j));
+    for (int j = 1; j <= c.vars; ++j)
+      for (int i = 1; i <= c.years; ++i) hash.add(x(i, j));
+    EXPECT_EQ(hash.h, c.bits) << std::hex << "0x" << hash.h;
+  }
+}
+
+}  // namespace
+}  // namespace lunvo
