@@ -215,20 +215,21 @@ void expect_results(const Sandbox& box, bool prewhitened) {
 
 struct WholeRun {
   const char* name;
+  const char* method;  // the method answers
   bool prewhitened;
   bool lagged;  // predictands lagged and led: t-1, t 0 and t+1 of each
   std::size_t models;
 };
 
 // The answers of a whole run: predictands 1820-2008, prewhitened over all their years or not,
-// calibration 1901-1970, long verification output. "L" goes on at every pause and the closing
-// one.
+// calibration 1901-1970, the method, long verification output. "L" goes on at every pause and
+// the closing one.
 std::string answers(const WholeRun& c) {
   std::string a = "\nN\nn\nn\nWhole run\npredictors.crn\n2\n\n\nn\nn\n";
   a += "predictands.crn\n2\n3\npredictand_coords.txt\n\nn\n1820\n2008\n";
   a += c.prewhitened ? "Y\n1820\n2008\n" : "n\n";
   a += c.lagged ? "y\ny\n00001110000\n" : "n\n";
-  a += "1901\n1970\n0.1\n2\n3\n3\nS\n";
+  a += std::string("1901\n1970\n") + c.method + "0.1\n2\n3\n3\nS\n";
   for (int i = 0; i < 40; ++i) a += "L\n";
   return a;
 }
@@ -264,10 +265,16 @@ TEST_P(WholeRuns, WriteCompleteFiniteRescaledFilesThatReplay) {
   EXPECT_EQ(replayed, typed);
 }
 
+// Point by point, the lagged predictands make nine (t-1, t 0 and t+1 of each), of which the
+// three at t 0 get a model. Orthogonal spatial regression keeps all three components and writes
+// the backtransformed reconstruction of every predictand.
 INSTANTIATE_TEST_SUITE_P(
-    PointByPoint, WholeRuns,
-    ::testing::Values(WholeRun{"NotPrewhitened", false, false, 3}, WholeRun{"Prewhitened", true, false, 3},
-                      WholeRun{"LaggedAndPrewhitened", true, true, 3}),
+    Methods, WholeRuns,
+    ::testing::Values(WholeRun{"PointByPointNotPrewhitened", "1\n", false, false, 3},
+                      WholeRun{"PointByPointPrewhitened", "1\n", true, false, 3},
+                      WholeRun{"PointByPointLaggedAndPrewhitened", "1\n", true, true, 3},
+                      WholeRun{"SpatialNotPrewhitened", "2\n4\n", false, false, 3},
+                      WholeRun{"SpatialPrewhitened", "2\n4\n", true, false, 3}),
     [](const ::testing::TestParamInfo<WholeRun>& info) { return std::string(info.param.name); });
 
 // The shipped example: its log replays to the white and reddened files of the three
