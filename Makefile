@@ -1,12 +1,16 @@
-# Two entry points: `make run` builds the program and starts it in a scratch folder;
-# `make test` builds everything and runs every test. `make test-sanitize` runs them again in a
-# build under AddressSanitizer and UndefinedBehaviorSanitizer (CI runs both). `make bench`
+# Entry points: `make run` builds the program and starts it in a scratch folder; `make example`
+# builds it and replays the shipped example (examples/) in a folder of its own, then checks the
+# files it wrote; `make test` builds everything and runs every test. `make test-sanitize` runs
+# them again in a build under AddressSanitizer and UndefinedBehaviorSanitizer. `make bench`
 # times the kernels beside BLAS/LAPACK and whole runs; `make bench-smoke` does the same on small
-# sizes in seconds (CI runs it).
+# sizes in seconds. CI runs bench-smoke, test, example and test-sanitize.
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RUN_DIR ?= scratch
+EXAMPLE_DIR ?= example-run
+EXAMPLE_FILES = examples/predictors.crn examples/predictands.crn examples/predictand_coords.txt \
+	examples/example_log.txt
 
-.PHONY: all build run test test-sanitize bench bench-smoke bench-build clean
+.PHONY: all build run example test test-sanitize bench bench-smoke bench-build clean
 
 all: build
 
@@ -17,6 +21,15 @@ build:
 run: build
 	mkdir -p $(RUN_DIR)
 	cd $(RUN_DIR) && ../build/release/lunvo
+
+# The replay: Return at the start prompt, "y" to read the answers from a log file, its name,
+# and Return at the closing pause. The console goes to console.txt.
+example: build
+	rm -rf $(EXAMPLE_DIR)
+	mkdir -p $(EXAMPLE_DIR)
+	cp $(EXAMPLE_FILES) $(EXAMPLE_DIR)/
+	cd $(EXAMPLE_DIR) && printf '\ny\nexample_log.txt\n\n' | $(CURDIR)/build/release/lunvo > console.txt
+	bash examples/check.sh $(EXAMPLE_DIR)
 
 test:
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNVO_SANITIZE=OFF

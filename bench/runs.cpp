@@ -55,7 +55,8 @@ std::string calibration(int first, int last) { return std::to_string(first) + "\
 // The answers after the calibration period: the method (orthogonal spatial regression keeps the
 // predictand components of eigenvalue above 1), the regression options (screening at 0.05 with
 // two tails, the eigenvalue-1 cutoff, the maximum adjusted r-square, short output), then short
-// verification output. Extend them as the later stages of a run are built.
+// verification output. The run then writes its result files and ends at the closing pause, which
+// takes the end of the answers as Return.
 const std::string kPointByPoint = "1\n";
 const std::string kOrthogonalSpatial = "2\n1\n";
 const std::string kRegressionOptions = "0.05\n2\n1\n3\nS\n";

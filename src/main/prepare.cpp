@@ -159,6 +159,7 @@ void lag(Io& io, Run& run, Role role, const PrepTexts& texts) {
   for (int j = 1; j <= ds.vars; ++j) {
     for (int i = 1; i <= ds.years; ++i) source(i, j) = ds.data(i, j);
   }
+  prep.series = ds.vars;
   lagit(io, source, ds, prep.masks);
   if (run.options.save_intermediate()) {
     write_intermediate(intermediate_name(role, ds.type, "_lag"), ds, kPreparedYearRecord);

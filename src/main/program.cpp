@@ -10,6 +10,7 @@
 #include "main/method.h"
 #include "main/periods.h"
 #include "main/prepare.h"
+#include "main/results.h"
 #include "main/run.h"
 #include "main/startup.h"
 #include "main/verification.h"
@@ -29,7 +30,7 @@ int run_program(std::istream& in, std::ostream& out) {
     settle_periods(io, *run);
     choose_method(io, *run);
     verify_first(io, *run);
-    end_run(kStatusFailed, " *** The result stage is not built yet");
+    write_results(io, *run);
   } catch (const RunEnd& end) {
     if (!end.message.empty()) out << end.message << '\n';
     io.close_all();

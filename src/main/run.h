@@ -43,6 +43,7 @@ struct Preparation {
   Matrix ar_table;       // coefficients 1..10, order, fit mean per variable
   char lag = 'n';        // "Y"/"y": lagged and led variables were made
   std::vector<std::string> masks;  // 11 positions per input variable
+  int series = 0;        // the input variables the masks were given for (before the lags)
 };
 
 // The common period of both data sets and the calibration period inside it.
@@ -137,6 +138,10 @@ struct Run {
   // and the result stage reads.
   VerificationState verification;
   StatTables tables;
+
+  // The AR models of the final prewhitening of the reconstructions (one column per model);
+  // nothing reads them.
+  Matrix recon_ar{AR_TABLE_ROWS, MAX_PREDICTANDS};
 
   DataSet& data(Role role) { return role == Role::kPredictor ? x : y; }
   Preparation& prep(Role role) { return role == Role::kPredictor ? px : py; }

@@ -254,4 +254,18 @@ void lagit(Io& io, MatView source, DataSet& ds, std::vector<std::string>& masks)
   ds.first_year += max_lag;
 }
 
+std::vector<int> lag_sources(const std::vector<std::string>& masks, int series) {
+  assert(static_cast<int>(masks.size()) >= series);
+  // Every marked position lies inside the window, so walking all positions in order numbers the
+  // variables as the window walk of `lagit` does.
+  std::vector<int> sources;
+  for (int i = 1; i <= series; ++i) {
+    const std::string& mask = masks[static_cast<std::size_t>(i - 1)];
+    for (int o = -MAX_LAGS; o <= MAX_LEADS; ++o) {
+      if (used_at(mask, o)) sources.push_back(i);
+    }
+  }
+  return sources;
+}
+
 }  // namespace lunvo

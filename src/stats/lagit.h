@@ -38,4 +38,9 @@ namespace lunvo {
 //         one mask serves all.
 void lagit(Io& io, MatView source, DataSet& ds, std::vector<std::string>& masks);
 
+// The input series each new variable of `lagit` was made from, in the order `lagit` numbers the
+// new variables (series by series, one per marked position of its mask): entry k - 1 is the
+// series of new variable k. `masks` are those `lagit` left (one row per input series).
+std::vector<int> lag_sources(const std::vector<std::string>& masks, int series);
+
 }  // namespace lunvo

@@ -29,7 +29,7 @@ TEST(DataSets, WrongNamesAreLoggedAndReplayedInOrder) {
   // cut-off, short output.
   const RunResult r = box.run(kStart + "nosuch\nnot.here\nx.crn\n2\n\n\n\n\ny.crn\n2\n\n\n\n\n1901\n1903\n" +
                               "1\n1.0\n2\n4\n1\n\nS\n\n\n\n");
-  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_EQ(r.status, 0) << r.console;
   const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
   ASSERT_GE(log.size(), 7u);
   EXPECT_EQ(log[3], " File name:                       nosuch                                  ");
@@ -41,7 +41,7 @@ TEST(DataSets, WrongNamesAreLoggedAndReplayedInOrder) {
   EXPECT_NE(listing.find("\n         The predictand data file:          y.crn"), std::string::npos);
 
   const RunResult again = box.replay();
-  EXPECT_EQ(again.status, 1) << again.console;
+  EXPECT_EQ(again.status, 0) << again.console;
   for (const char* name : {"nosuch", "not.here", "x.crn"}) {
     EXPECT_NE(again.console.find(std::string("\n The predictor data:  ") + name), std::string::npos) << name;
   }

@@ -43,8 +43,8 @@ TEST(Preparation, EstimationPeriodDialogueLogsOnlyTheAcceptedPeriod) {
   // prewhitening question again; "B" at the last year asks the first year again.
   const RunResult r = box.run(kStart + kPredictors + "y\n1890\n1950\n1950\nB\nY\n1900\nb\n1900\n1980\n\n" + kPredictands +
                               "x\n\n1850\n2000\n" + kRegression);
-  EXPECT_EQ(r.status, 1) << r.console;
-  EXPECT_NE(r.console.find(" *** The result stage is not built yet"), std::string::npos) << r.console;
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_TRUE(r.console.ends_with(" Finished with non-prewhitened lunvoOSX reconstructions\n")) << r.console;
   const std::vector<std::string> log = log_lines(box);
   const std::vector<std::string> expected = {
       " Prewhiten predictors:               Y",
@@ -77,7 +77,7 @@ TEST(Preparation, EstimationPeriodDialogueLogsOnlyTheAcceptedPeriod) {
 
   // Its log replays the run to the same listing.
   const RunResult again = box.replay();
-  EXPECT_EQ(again.status, 1) << again.console;
+  EXPECT_EQ(again.status, 0) << again.console;
   EXPECT_EQ(listing_after_title(box), listing.substr(listing.find("Title:")));
   EXPECT_NE(again.console.find("\n Calibration period: 1901-1970     70 years\n"), std::string::npos);
 }
@@ -155,6 +155,7 @@ TEST(Periods, ReplayedCalibrationYearsAreClampedOrStopTheRun) {
     const char* last;
     const char* shown;  // console text the replay shows
     const char* console_end;
+    int status;
   };
   Sandbox box;
   put_data(box);
@@ -163,16 +164,16 @@ TEST(Periods, ReplayedCalibrationYearsAreClampedOrStopTheRun) {
   const auto at = std::find(typed.begin(), typed.end(), " Calibration first year:          1901");
   ASSERT_NE(at, typed.end()) << box.read("lunvoOSX_log.txt");
   const std::size_t row = static_cast<std::size_t>(at - typed.begin());
-  for (const Case& c : {Case{"1950", "1940", "", "error reading calibratin period\n"},
-                        Case{"1950", "1951", "", "error reading calibratin period\n"},
+  for (const Case& c : {Case{"1950", "1940", "", "error reading calibratin period\n", 1},
+                        Case{"1950", "1951", "", "error reading calibratin period\n", 1},
                         Case{"1850", "2000", "\n Calibration period: 1901-1970     70 years\n",
-                             "\n *** The result stage is not built yet\n"}}) {
+                             "\n Finished with non-prewhitened lunvoOSX reconstructions\n", 0}}) {
     SCOPED_TRACE(std::string(c.first) + "-" + c.last);
     std::vector<std::string> log = typed;
     log[row] = std::string(" Calibration first year:          ") + c.first;
     log[row + 1] = std::string(" Calibration last year:           ") + c.last;
     const RunResult r = box.replay(joined_lines(log));
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.console.find(c.shown), std::string::npos) << r.console;
     EXPECT_TRUE(r.console.ends_with(c.console_end)) << r.console;
   }
@@ -230,7 +231,7 @@ TEST(Preparation, RealChronologiesPrewhitenedReplayToTheSameListing) {
   box.put("y.crn", shared_file("real/crn/az589.crn") + shared_file("real/crn/nm580.crn") +
                        shared_file("real/crn/nm584.crn"));
   const RunResult r = box.run(kStart + kPredictors + "y\n1700\n2000\n\n" + kPredictands + "y\n1850\n2000\n\n1900\n2004\n" + kRegression);
-  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_NE(r.console.find("\n Predictors-Predictand common period: 1809 - 2004    196 years\n"), std::string::npos)
       << r.console;
   const std::string listing = box.read("lunvoOSX_out.txt");
@@ -239,7 +240,7 @@ TEST(Preparation, RealChronologiesPrewhitenedReplayToTheSameListing) {
   EXPECT_NE(listing.find("              Total years:                   105\n"), std::string::npos);
 
   const RunResult again = box.replay();
-  EXPECT_EQ(again.status, 1) << again.console;
+  EXPECT_EQ(again.status, 0) << again.console;
   EXPECT_EQ(listing_after_title(box), listing.substr(listing.find("Title:")));
 }
 

@@ -36,8 +36,8 @@ TEST(RegressionRun, ALogWithBackAnswersReplaysToTheSameListingAndFiles) {
   // a Return at each model's pause and short verification output.
   const RunResult r = box.run("\nN\ny\nn\nReal chronologies\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1900\n1980\n1\n"
                               "0.5\n1\nB\nb\n0.1\n1\n*\n+\n3\n3\nL\n\n\n\n");
-  ASSERT_EQ(r.status, 1) << r.console;
-  EXPECT_TRUE(r.console.ends_with(" *** The result stage is not built yet\n")) << r.console;
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_TRUE(r.console.ends_with(" Finished with non-prewhitened lunvoOSX reconstructions\n")) << r.console;
   EXPECT_EQ(count_of(r.console, "\n <ret> to continue or / to stop"), 2u);
 
   const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
@@ -58,7 +58,7 @@ TEST(RegressionRun, ALogWithBackAnswersReplaysToTheSameListingAndFiles) {
   }
 
   const RunResult again = box.replay();
-  ASSERT_EQ(again.status, 1) << again.console;
+  ASSERT_EQ(again.status, 0) << again.console;
   EXPECT_EQ(again.console.find("<ret> to continue"), std::string::npos);
   const std::string replayed = box.read("lunvoOSX_out.txt");
   EXPECT_EQ(replayed.substr(replayed.find("Title:")), listing.substr(listing.find("Title:")));

@@ -134,7 +134,7 @@ TEST(SeriesCasesRun, SeriesPredictorsAndCasewisePredictands) {
   const std::string predictors = "series.txt\n4\n\n3\nN\n1801\n2000\n(10F7.3)\n1851\n2004\n(8F8.4)\n1820\n1990\n(12F6.0)\n\n";
   const std::string predictands = "cases.txt\n5\n\n2\n6\n100\n1901\n(6F7.0)\n6\n109\n1911\n(2X,6F6.0)\n\n";
   const RunResult r = box.run(kStart + predictors + "\n\n" + predictands + "\n\n1921\n1980\n" + kRegression);
-  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_EQ(r.status, 0) << r.console;
 
   EXPECT_NE(r.console.find("\n Data titles:\n AZ568 Griffin - Black River, indices"), std::string::npos) << r.console;
   EXPECT_NE(r.console.find("\n Common period is 1851-1990   140 years\n"), std::string::npos);
@@ -202,7 +202,7 @@ TEST(SeriesCasesRun, CasewisePredictorsAndSeriesPredictands) {
   const std::string predictors = "cases.txt\n5\n\n2\n12\n119\n1901\n(12F5.0)\n12\n119\n1901\n(12F5.0)\n\n";
   const std::string predictands = "series.txt\n4\n\n2\nY\n1901\n2000\n(10F7.3)\n\n";
   const RunResult r = box.run(kStart + predictors + "\n\n" + predictands + "\n\n1931\n1990\n" + kRegression);
-  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_NE(r.console.find("\n Common period is 1901-2019   119 cases\n"), std::string::npos) << r.console;
   EXPECT_NE(r.console.find("\n     2 Series of length  100 read in\n"), std::string::npos);
   EXPECT_NE(r.console.find("\n Predictors-Predictand common period: 1901 - 2000    100 years\n"), std::string::npos);

@@ -32,7 +32,7 @@ std::string answers(const char* cal_first, const char* cal_last) {
          cal_last + "\n1\n0.1\n2\n3\n3\nS\n\n\n";
 }
 
-const std::string kEnd = " *** The result stage is not built yet\n";
+const std::string kEnd = "\n\n\n Finished with non-prewhitened lunvoOSX reconstructions\n";
 const char* const kTableHeadings[] = {"Calibration Period Results On Undifferenced Data",
                                       "Calibration Period Results On 1st-differenced Data",
                                       "Verification Period Results On Undifferenced Data",
@@ -88,7 +88,7 @@ TEST(VerificationRun, RealChronologiesGiveCompleteFiniteTablesThatReplay) {
   Sandbox box;
   put_data(box);
   const RunResult r = box.run(answers("1900", "1960") + "\n");
-  ASSERT_EQ(r.status, 1) << r.console;
+  ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_TRUE(r.console.ends_with(kEnd)) << r.console;
   EXPECT_NE(r.console.find("\n The verification periods are: 1809 - 1899  and  1961 - 2004\n\n"
                            " Verification will be performed on   2 calibrated models\n\n\n"
@@ -108,7 +108,7 @@ TEST(VerificationRun, RealChronologiesGiveCompleteFiniteTablesThatReplay) {
   }
 
   const RunResult again = box.replay();
-  ASSERT_EQ(again.status, 1) << again.console;
+  ASSERT_EQ(again.status, 0) << again.console;
   EXPECT_EQ(listing_after_title(box), listing);
   const std::size_t tables_from = r.console.find(kTableHeadings[0]);
   ASSERT_NE(again.console.find(kTableHeadings[0]), std::string::npos) << again.console;
@@ -133,7 +133,7 @@ TEST(VerificationRun, FiveYearTestOnTheVerificationPeriod) {
                         Case{"1809", "1999", "\n The verification period is: 2000 - 2004\n", true}}) {
     SCOPED_TRACE(std::string(c.first) + "-" + c.last);
     const RunResult r = box.run(answers(c.first, c.last) + "\n");
-    ASSERT_EQ(r.status, 1) << r.console;
+    ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_TRUE(r.console.ends_with(kEnd)) << r.console;
     EXPECT_NE(r.console.find(c.line), std::string::npos) << r.console;
     EXPECT_EQ(r.console.find("verification output") != std::string::npos, c.verified);
@@ -146,7 +146,7 @@ TEST(VerificationRun, FiveYearTestOnTheVerificationPeriod) {
     }
 
     const RunResult again = box.replay();
-    EXPECT_EQ(again.status, 1) << again.console;
+    EXPECT_EQ(again.status, 0) << again.console;
     EXPECT_EQ(listing_after_title(box), listing);
   }
 }
@@ -161,22 +161,24 @@ TEST(VerificationRun, OutputLengthAnswersAndPauses) {
     const char* logged;
     std::size_t pauses;
     bool long_output;
-    int status;
+    bool stopped;  // "/" at a pause
   };
   Sandbox box;
   put_data(box);
-  for (const Case& c : {Case{"\n", "s", 0, false, 1}, Case{"S\n", "S", 0, false, 1}, Case{"x\n\n\n", "x", 2, false, 1},
-                        Case{"L\n\n\n", "L", 2, true, 1}, Case{"l\n/\n", "l", 1, true, 0}}) {
+  for (const Case& c : {Case{"\n", "s", 0, false, false}, Case{"S\n", "S", 0, false, false},
+                        Case{"x\n\n\n", "x", 2, false, false}, Case{"L\n\n\n", "L", 2, true, false},
+                        Case{"l\n/\n", "l", 1, true, true}}) {
     SCOPED_TRACE(c.typed);
     const RunResult r = box.run(answers("1900", "1960") + c.typed);
-    ASSERT_EQ(r.status, c.status) << r.console;
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.console.ends_with(kEnd), !c.stopped) << r.console;
     const std::string verification = r.console.substr(r.console.find("verification output"));
     EXPECT_EQ(count_of(verification, "<ret> to continue or / to stop"), c.pauses);
     EXPECT_EQ(count_of(verification, "Verification tests for predictand"), c.long_output ? c.pauses : 0u);
-    EXPECT_EQ(count_of(verification, "see output if >20"), c.status == 1 ? 4u : 0u);
+    EXPECT_EQ(count_of(verification, "see output if >20"), c.stopped ? 0u : 4u);
     const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
     EXPECT_EQ(log.back(), std::string(" verification output length:         ") + c.logged);
-    if (c.status == 0) {
+    if (c.stopped) {
       EXPECT_TRUE(r.console.ends_with("<ret> to continue or / to stop")) << r.console;
     }
   }
@@ -190,7 +192,7 @@ TEST(VerificationRun, EndedOldLogTakesShortOutputAndGetsTheAnswerAppended) {
   Sandbox box;
   put_data(box);
   const RunResult r = box.run(answers("1900", "1960") + "\n");
-  ASSERT_EQ(r.status, 1) << r.console;
+  ASSERT_EQ(r.status, 0) << r.console;
   const std::string listing = listing_after_title(box);
   std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
   ASSERT_EQ(log.back(), " verification output length:         s");
@@ -199,7 +201,7 @@ TEST(VerificationRun, EndedOldLogTakesShortOutputAndGetsTheAnswerAppended) {
   for (const std::string& old : {ended, ended.substr(0, ended.size() - 1)}) {
     SCOPED_TRACE(old.ends_with("\n") ? "with its last line end" : "without its last line end");
     const RunResult again = box.replay(old);
-    ASSERT_EQ(again.status, 1) << again.console;
+    ASSERT_EQ(again.status, 0) << again.console;
     EXPECT_TRUE(again.console.ends_with(kEnd)) << again.console;
     EXPECT_EQ(listing_after_title(box), listing);
     EXPECT_EQ(box.read("old.txt"), ended + " Verification output length:         s\n");

@@ -67,6 +67,10 @@ struct Made {
 void expect_made(const Lab& lab, int years, int lags, int leads, const std::vector<Made>& made) {
   const DataSet& ds = lab.ds;
   ASSERT_EQ(ds.vars, static_cast<int>(made.size()));
+  // The masks left behind tell each new variable's series, in the same order.
+  std::vector<int> sources;
+  for (const Made& m : made) sources.push_back(m.series);
+  EXPECT_EQ(lag_sources(lab.masks, static_cast<int>(lab.masks.size())), sources);
   EXPECT_EQ(ds.first_year, 1900 + lags);
   EXPECT_EQ(ds.years, years - lags - leads);
   for (int k = 1; k <= ds.vars; ++k) {
