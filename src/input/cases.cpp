@@ -30,6 +30,7 @@
 #include "common/layout.h"
 #include "common/run_end.h"
 #include "common/text.h"
+#include "input/new_period.h"
 #include "input/readers.h"
 #include "input/snoop.h"
 
@@ -51,6 +52,10 @@ struct Dataset {
 constexpr std::string_view kCasesLog = "(1X,'Number of cases:',T35,I4)";
 constexpr std::string_view kFirstYearLog = "(1X,'First year:',T35,I4)";
 constexpr std::string_view kFormatLog = "(1X,'Data format:',T35,A)";
+constexpr NewPeriodLog kNewPeriodLog{
+    .first_year = "(1X,'New first year:',T35,I4)",
+    .last_year = "(1X,'New last year:',T35,I4)",
+};
 
 // Stops the run with a capacity message on the console and its twin in the listing.
 template <class... A>
@@ -293,29 +298,7 @@ void ask_period(Io& io, int& first, int& last) {
   ask(io, okay_step, okay);
   if (!is_letter(okay, 'N')) return;
 
-  const Step<int> first_step{
-      .prompt = {"(T5,'New first year',T45,'==> ',$)", 4, kStop},
-      .conversion = "(I4)",
-      .accept = {},
-      .log = "(1X,'New first year:',T35,I4)",
-      .replay = "(T35,I4)",
-      .replayed = {},
-  };
-  const Step<int> last_step{
-      .prompt = {"(T5,'New last year',T45,'==> ',$)", 4, kStop | kBack},
-      .conversion = "(I4)",
-      .accept = [&first](int& y) { return y >= first; },
-      .log = "(1X,'New last year:',T35,I4)",
-      .replay = "(T35,I4)",
-      .replayed = {},
-  };
-  LogGroup group(io);
-  for (;;) {
-    group.clear();
-    ask(io, first_step, first, &group);
-    if (ask(io, last_step, last, &group) == Reply::kAnswer) break;
-  }
-  group.commit();
+  ask_new_period(io, kNewPeriodLog, first, last);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "common/layout.h"
 #include "common/run_end.h"
 #include "common/text.h"
+#include "input/new_period.h"
 #include "input/readers.h"
 
 namespace lunvo {
@@ -67,6 +68,10 @@ constexpr std::string_view kFormatPrompt = "(1X,'Data format (/ to exit)',T45,'=
 constexpr std::string_view kFirstYearLog = "(1X,'First year:',T35,I4)";
 constexpr std::string_view kLastYearLog = "(1x,'Last year:',t35,i4)";
 constexpr std::string_view kFormatLog = "(1X,'Data format:',T35,A)";
+constexpr NewPeriodLog kNewPeriodLog{
+    .first_year = "(1X,'NEW FIRST YEAR:',T35,I4)",
+    .last_year = "(1X,'NEW LAST YEAR:',T35,I4)",
+};
 
 // The series count: "must be >0" comes again; a count above the column capacity stops the run
 // (also in a replay).
@@ -308,29 +313,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
   int first = latest_first;
   int last = earliest_last;
   if (is_letter(okay, 'N')) {
-    const Step<int> first_step{
-        .prompt = {"(T5,'New first year',T45,'==> ',$)", 4, kStop},
-        .conversion = "(I4)",
-        .accept = {},
-        .log = "(1X,'NEW FIRST YEAR:',T35,I4)",
-        .replay = "(T35,I4)",
-        .replayed = {},
-    };
-    const Step<int> last_step{
-        .prompt = {"(T5,'New last year',T45,'==> ',$)", 4, kStop | kBack},
-        .conversion = "(I4)",
-        .accept = [&first](int& y) { return y >= first; },
-        .log = "(1X,'NEW LAST YEAR:',T35,I4)",
-        .replay = "(T35,I4)",
-        .replayed = {},
-    };
-    LogGroup group(io);
-    for (;;) {
-      group.clear();
-      ask(io, first_step, first, &group);
-      if (ask(io, last_step, last, &group) == Reply::kAnswer) break;
-    }
-    group.commit();
+    ask_new_period(io, kNewPeriodLog, first, last);
     years = last - first + 1;
   }
 
