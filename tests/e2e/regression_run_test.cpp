@@ -1,5 +1,6 @@
-// Whole runs through the regression stage on the real chronologies: the log of an interactive
-// run, back answers in the options dialogue included, replays to the same listing and files.
+// Whole runs through the regression stage on the shipped example's real chronologies (eight
+// predictors, three predictands): the log of an interactive run, back answers in the options
+// dialogue included, replays to the same listing and files.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,33 +13,18 @@
 namespace lunvo::testing {
 namespace {
 
-std::map<std::string, std::string> model_files(const Sandbox& box) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : box.files()) {
-    if (name.starts_with("lunvoOSX_ind_")) files[name] = box.read(name);
-  }
-  return files;
-}
-
 TEST(RegressionRun, ALogWithBackAnswersReplaysToTheSameListingAndFiles) {
-  LUNVO_REQUIRE_SHARED_DATA();
   Sandbox box;
-  std::string predictors;
-  for (const char* site : {"az568", "az571", "az573", "az574", "az579", "az580", "az581", "az583", "az586", "az589",
-                           "az590", "az591", "az593", "nm580", "nm583", "nm584", "nm586", "nm587", "nm590", "nm592",
-                           "nm600"}) {
-    predictors += shared_file(std::string("real/crn/") + site + ".crn");
-  }
-  box.put("x.crn", predictors);
-  box.put("y.crn", shared_file("real/crn/nm608.crn") + shared_file("real/crn/nm616.crn"));
+  box.put_example("predictors.crn", "x.crn");
+  box.put_example("predictands.crn", "y.crn");
   // Options: level 0.5 and one tail, "B" at the sign (back to the tails), "b" at the tails (back
   // to the level); then 0.1, one tail, "*" (asked again), "+"; PVP; maximum adjusted RSQ; long;
-  // a Return at each model's pause and short verification output.
+  // a Return at each of the three models' pauses and short verification output.
   const RunResult r = box.run("\nN\ny\nn\nReal chronologies\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1900\n1980\n1\n"
-                              "0.5\n1\nB\nb\n0.1\n1\n*\n+\n3\n3\nL\n\n\n\n");
+                              "0.5\n1\nB\nb\n0.1\n1\n*\n+\n3\n3\nL\n\n\n\n\n");
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_TRUE(r.console.ends_with(" Finished with non-prewhitened lunvoOSX reconstructions\n")) << r.console;
-  EXPECT_EQ(count_of(r.console, "\n <ret> to continue or / to stop"), 2u);
+  EXPECT_EQ(count_of(r.console, "\n <ret> to continue or / to stop"), 3u);
 
   const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
   EXPECT_EQ(log.back(), " verification output length:         s");
@@ -50,8 +36,8 @@ TEST(RegressionRun, ALogWithBackAnswersReplaysToTheSameListingAndFiles) {
 
   const std::string listing = box.read("lunvoOSX_out.txt");
   EXPECT_NE(listing.find("\n         Sign of selected tail:                            +\n"), std::string::npos);
-  EXPECT_EQ(count_of(listing, "Regression Estimates"), 2u);
-  const std::map<std::string, std::string> files = model_files(box);
+  EXPECT_EQ(count_of(listing, "Regression Estimates"), 3u);
+  const std::map<std::string, std::string> files = box.files_starting("lunvoOSX_ind_");
   for (const char* name : {"lunvoOSX_ind_screened_dep_var_1.txt", "lunvoOSX_ind_eigenloads_dep_var_2.txt",
                            "lunvoOSX_ind_pcscores_dep_var_1.txt", "lunvoOSX_ind_corrs&betas_2.txt"}) {
     EXPECT_EQ(files.count(name), 1u) << name;
@@ -60,9 +46,8 @@ TEST(RegressionRun, ALogWithBackAnswersReplaysToTheSameListingAndFiles) {
   const RunResult again = box.replay();
   ASSERT_EQ(again.status, 0) << again.console;
   EXPECT_EQ(again.console.find("<ret> to continue"), std::string::npos);
-  const std::string replayed = box.read("lunvoOSX_out.txt");
-  EXPECT_EQ(replayed.substr(replayed.find("Title:")), listing.substr(listing.find("Title:")));
-  EXPECT_EQ(model_files(box), files);
+  EXPECT_EQ(box.listing_after_title(), listing.substr(listing.find("Title:")));
+  EXPECT_EQ(box.files_starting("lunvoOSX_ind_"), files);
 }
 
 }  // namespace

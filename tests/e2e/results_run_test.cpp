@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -18,19 +17,8 @@
 namespace lunvo::testing {
 namespace {
 
-std::string example_file(const std::string& name) {
-  const std::string path = std::string(LUNVO_SOURCE_DIR) + "/examples/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void put_example(const Sandbox& box) {
-  for (const char* name : {"predictors.crn", "predictands.crn", "predictand_coords.txt"}) {
-    box.put(name, example_file(name));
-  }
+  for (const char* name : {"predictors.crn", "predictands.crn", "predictand_coords.txt"}) box.put_example(name, name);
 }
 
 // The predictors' years, the rows of every reconstruction column file.
@@ -173,15 +161,6 @@ void expect_rescaled(const std::map<int, std::vector<double>>& columns, const st
   }
 }
 
-// The files a run wrote (every one but the data), with their contents.
-std::map<std::string, std::string> written_files(const Sandbox& box) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : box.files()) {
-    if (name.starts_with("lunvoOSX_")) files[name] = box.read(name);
-  }
-  return files;
-}
-
 const std::set<std::string> kNonPrewhitenedFiles = {"lunvoOSX_calver_npw_all.txt", "lunvoOSX_npw_recons_col.txt"};
 const std::set<std::string> kPrewhitenedFiles = {"lunvoOSX_calver_wht_all.txt", "lunvoOSX_wht_recons_col.txt",
                                                  "lunvoOSX_calver_red_all.txt", "lunvoOSX_red_recons_col.txt"};
@@ -189,7 +168,7 @@ const std::set<std::string> kPrewhitenedFiles = {"lunvoOSX_calver_wht_all.txt", 
 // Checks the result files of a finished run: the set written, complete and finite, and the
 // rescaled columns against the actual series of the last verification.
 void expect_results(const Sandbox& box, bool prewhitened) {
-  const std::map<std::string, std::string> files = written_files(box);
+  const std::map<std::string, std::string> files = box.files_starting("lunvoOSX_");
   std::set<std::string> results;
   for (const auto& [name, text] : files) {
     expect_no_nonfinite_word(name, text);
@@ -248,12 +227,12 @@ TEST_P(WholeRuns, WriteCompleteFiniteRescaledFilesThatReplay) {
   EXPECT_EQ(check_calver(box.read(c.prewhitened ? "lunvoOSX_calver_red_all.txt" : "lunvoOSX_calver_npw_all.txt")).size(),
             c.models);
 
-  const std::map<std::string, std::string> files = written_files(box);
+  const std::map<std::string, std::string> files = box.files_starting("lunvoOSX_");
   const std::string listing = files.at("lunvoOSX_out.txt");
   const RunResult again = box.replay();
   ASSERT_EQ(again.status, 0) << again.console;
   EXPECT_TRUE(again.console.ends_with(c.prewhitened ? kReddenedEnd : kNonPrewhitenedEnd)) << again.console;
-  std::map<std::string, std::string> replayed = written_files(box);
+  std::map<std::string, std::string> replayed = box.files_starting("lunvoOSX_");
   // The listing of a replay differs from the typed run's in the lines of the coordinates file
   // only; from the data read after them on it is the same.
   const std::string& again_listing = replayed.at("lunvoOSX_out.txt");

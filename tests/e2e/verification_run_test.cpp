@@ -1,5 +1,5 @@
-// Whole runs through the verification on the real chronologies: 21 of them as predictors, two
-// others as predictands (common period 1809-2004).
+// Whole runs through the verification on the shipped example's real chronologies: eight of them
+// as predictors, three others as predictands (common period 1809-2004).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,22 +14,16 @@ namespace lunvo::testing {
 namespace {
 
 void put_data(const Sandbox& box) {
-  std::string predictors;
-  for (const char* site : {"az568", "az571", "az573", "az574", "az579", "az580", "az581", "az583", "az586", "az589",
-                           "az590", "az591", "az593", "nm580", "nm583", "nm584", "nm586", "nm587", "nm590", "nm592",
-                           "nm600"}) {
-    predictors += shared_file(std::string("real/crn/") + site + ".crn");
-  }
-  box.put("x.crn", predictors);
-  box.put("y.crn", shared_file("real/crn/nm608.crn") + shared_file("real/crn/nm616.crn"));
+  box.put_example("predictors.crn", "x.crn");
+  box.put_example("predictands.crn", "y.crn");
 }
 
 // The answers up to the verification: both data sets as they are, the calibration years,
 // point-by-point regression and its options (level 0.1, two tails, PVP, maximum adjusted RSQ,
-// short output) and a Return at the pause after each of the two models.
+// short output) and a Return at the pause after each of the three models.
 std::string answers(const char* cal_first, const char* cal_last) {
   return std::string("\nN\nn\nn\nVerification\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n") + cal_first + "\n" +
-         cal_last + "\n1\n0.1\n2\n3\n3\nS\n\n\n";
+         cal_last + "\n1\n0.1\n2\n3\n3\nS\n\n\n\n";
 }
 
 const std::string kEnd = "\n\n\n Finished with non-prewhitened lunvoOSX reconstructions\n";
@@ -37,11 +31,6 @@ const char* const kTableHeadings[] = {"Calibration Period Results On Undifferenc
                                       "Calibration Period Results On 1st-differenced Data",
                                       "Verification Period Results On Undifferenced Data",
                                       "Verification Period Results On 1st-differenced Data"};
-
-std::string listing_after_title(const Sandbox& box) {
-  const std::string listing = box.read("lunvoOSX_out.txt");
-  return listing.substr(listing.find("Title:"));
-}
 
 // The rows of each statistics table in a text (console or listing).
 std::vector<std::vector<std::string>> table_rows(const std::string& text) {
@@ -84,32 +73,32 @@ int check_row(const std::string& row, std::size_t label_width) {
 // complete on the console and the listing, every number in them finite; the log replays to
 // byte-identical tables.
 TEST(VerificationRun, RealChronologiesGiveCompleteFiniteTablesThatReplay) {
-  LUNVO_REQUIRE_SHARED_DATA();
   Sandbox box;
   put_data(box);
   const RunResult r = box.run(answers("1900", "1960") + "\n");
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_TRUE(r.console.ends_with(kEnd)) << r.console;
   EXPECT_NE(r.console.find("\n The verification periods are: 1809 - 1899  and  1961 - 2004\n\n"
-                           " Verification will be performed on   2 calibrated models\n\n\n"
+                           " Verification will be performed on   3 calibrated models\n\n\n"
                            " Long (L) or Short (S) verification output  ==> \n"),
             std::string::npos)
       << r.console;
-  const std::string listing = listing_after_title(box);
+  const std::string listing = box.listing_after_title();
   EXPECT_NE(listing.find("\n         The verification periods are: 1809 - 1899  and  1961 - 2004\n"), std::string::npos);
   for (const auto& [text, width] : {std::pair{r.console, std::size_t{4}}, std::pair{listing, std::size_t{7}}}) {
     const std::vector<std::vector<std::string>> tables = table_rows(text);
     for (std::size_t t = 0; t < tables.size(); ++t) {
       SCOPED_TRACE(kTableHeadings[t]);
-      ASSERT_EQ(tables[t].size(), 2u);
+      ASSERT_EQ(tables[t].size(), 3u);
       EXPECT_EQ(check_row(tables[t][0], width), 1);
       EXPECT_EQ(check_row(tables[t][1], width), 2);
+      EXPECT_EQ(check_row(tables[t][2], width), 3);
     }
   }
 
   const RunResult again = box.replay();
   ASSERT_EQ(again.status, 0) << again.console;
-  EXPECT_EQ(listing_after_title(box), listing);
+  EXPECT_EQ(box.listing_after_title(), listing);
   const std::size_t tables_from = r.console.find(kTableHeadings[0]);
   ASSERT_NE(again.console.find(kTableHeadings[0]), std::string::npos) << again.console;
   EXPECT_EQ(again.console.substr(again.console.find(kTableHeadings[0])), r.console.substr(tables_from));
@@ -118,7 +107,6 @@ TEST(VerificationRun, RealChronologiesGiveCompleteFiniteTablesThatReplay) {
 // Five verification years or more (in one segment or two) lead to the question and the tables;
 // fewer take the short path, in the run and in its replay alike.
 TEST(VerificationRun, FiveYearTestOnTheVerificationPeriod) {
-  LUNVO_REQUIRE_SHARED_DATA();
   struct Case {
     const char* first;
     const char* last;
@@ -139,7 +127,7 @@ TEST(VerificationRun, FiveYearTestOnTheVerificationPeriod) {
     EXPECT_EQ(r.console.find("verification output") != std::string::npos, c.verified);
     EXPECT_EQ(count_of(r.console, "see output if >20"), c.verified ? 4u : 0u);
     EXPECT_EQ(box.read("lunvoOSX_log.txt").find("verification output length") != std::string::npos, c.verified);
-    const std::string listing = listing_after_title(box);
+    const std::string listing = box.listing_after_title();
     EXPECT_EQ(count_of(listing, "Period Results On"), c.verified ? 4u : 0u);
     if (!c.verified) {
       EXPECT_NE(listing.find("\n         Insufficient data for verification, only "), std::string::npos);
@@ -147,7 +135,7 @@ TEST(VerificationRun, FiveYearTestOnTheVerificationPeriod) {
 
     const RunResult again = box.replay();
     EXPECT_EQ(again.status, 0) << again.console;
-    EXPECT_EQ(listing_after_title(box), listing);
+    EXPECT_EQ(box.listing_after_title(), listing);
   }
 }
 
@@ -155,7 +143,6 @@ TEST(VerificationRun, FiveYearTestOnTheVerificationPeriod) {
 // pauses after each model of an interactive run, and "/" there stops the run without a
 // message.
 TEST(VerificationRun, OutputLengthAnswersAndPauses) {
-  LUNVO_REQUIRE_SHARED_DATA();
   struct Case {
     const char* typed;  // the answer, then the pauses
     const char* logged;
@@ -166,7 +153,7 @@ TEST(VerificationRun, OutputLengthAnswersAndPauses) {
   Sandbox box;
   put_data(box);
   for (const Case& c : {Case{"\n", "s", 0, false, false}, Case{"S\n", "S", 0, false, false},
-                        Case{"x\n\n\n", "x", 2, false, false}, Case{"L\n\n\n", "L", 2, true, false},
+                        Case{"x\n\n\n\n", "x", 3, false, false}, Case{"L\n\n\n\n", "L", 3, true, false},
                         Case{"l\n/\n", "l", 1, true, true}}) {
     SCOPED_TRACE(c.typed);
     const RunResult r = box.run(answers("1900", "1960") + c.typed);
@@ -188,12 +175,11 @@ TEST(VerificationRun, OutputLengthAnswersAndPauses) {
 // and adds the answer to the old log file, on a line of its own even when the last line had
 // no line end.
 TEST(VerificationRun, EndedOldLogTakesShortOutputAndGetsTheAnswerAppended) {
-  LUNVO_REQUIRE_SHARED_DATA();
   Sandbox box;
   put_data(box);
   const RunResult r = box.run(answers("1900", "1960") + "\n");
   ASSERT_EQ(r.status, 0) << r.console;
-  const std::string listing = listing_after_title(box);
+  const std::string listing = box.listing_after_title();
   std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
   ASSERT_EQ(log.back(), " verification output length:         s");
   log.pop_back();
@@ -203,7 +189,7 @@ TEST(VerificationRun, EndedOldLogTakesShortOutputAndGetsTheAnswerAppended) {
     const RunResult again = box.replay(old);
     ASSERT_EQ(again.status, 0) << again.console;
     EXPECT_TRUE(again.console.ends_with(kEnd)) << again.console;
-    EXPECT_EQ(listing_after_title(box), listing);
+    EXPECT_EQ(box.listing_after_title(), listing);
     EXPECT_EQ(box.read("old.txt"), ended + " Verification output length:         s\n");
   }
 }

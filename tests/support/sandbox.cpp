@@ -36,6 +36,10 @@ void Sandbox::put_shared(std::string_view shared_path, std::string_view name) co
   put(name, shared_file(shared_path));
 }
 
+void Sandbox::put_example(std::string_view example_name, std::string_view name) const {
+  put(name, example_file(example_name));
+}
+
 bool Sandbox::exists(std::string_view name) const { return fs::exists(path(name)); }
 
 std::vector<std::string> Sandbox::files() const {
@@ -43,6 +47,19 @@ std::vector<std::string> Sandbox::files() const {
   for (const auto& e : fs::directory_iterator(dir())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::map<std::string, std::string> Sandbox::files_starting(std::string_view prefix) const {
+  std::map<std::string, std::string> named;
+  for (const std::string& name : files()) {
+    if (name.starts_with(prefix)) named[name] = read(name);
+  }
+  return named;
+}
+
+std::string Sandbox::listing_after_title() const {
+  const std::string listing = read("lunvoOSX_out.txt");
+  return listing.substr(listing.find("Title:"));
 }
 
 RunResult Sandbox::run(std::string_view answers) const {
@@ -86,5 +103,7 @@ bool shared_data_available() { return fs::is_directory(fs::path(LUNVO_SHARED_DAT
 std::string shared_file(std::string_view shared_path) {
   return slurp(fs::path(LUNVO_SHARED_DATA) / shared_path);
 }
+
+std::string example_file(std::string_view name) { return slurp(fs::path(LUNVO_SOURCE_DIR) / "examples" / name); }
 
 }  // namespace lunvo::testing

@@ -2,6 +2,7 @@
 // A fresh temporary working folder for whole-run tests: put data files in it, run the built
 // program there with its answers on standard input, then look at the console text, the exit
 // status and the files the run wrote.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,15 @@ class Sandbox : public TempDir {
  public:
   // Copies a file of the shared test data (a path below ../shared/data) into the folder.
   void put_shared(std::string_view shared_path, std::string_view name) const;
+  // Copies a file of the shipped example data (a file name in examples/) into the folder.
+  void put_example(std::string_view example_name, std::string_view name) const;
   bool exists(std::string_view name) const;
   std::vector<std::string> files() const;
+  // The files whose names start with `prefix`, with their contents.
+  std::map<std::string, std::string> files_starting(std::string_view prefix) const;
+  // The output listing from its title line on: the same in an interactive run and in its
+  // replay.
+  std::string listing_after_title() const;
 
   // Runs the program in the folder with the answers on standard input.
   RunResult run(std::string_view answers) const;
@@ -36,6 +44,9 @@ class Sandbox : public TempDir {
 
 // Reads a file of the shared test data.
 std::string shared_file(std::string_view shared_path);
+// Reads a file of the shipped example data (examples/ in the checkout: real chronologies that
+// every clone has).
+std::string example_file(std::string_view name);
 // The shared test data lie beside the checkout; without them the tests that read them skip.
 bool shared_data_available();
 
@@ -45,7 +56,3 @@ bool shared_data_available();
   if (!::lunvo::testing::shared_data_available()) {          \
     GTEST_SKIP() << "no shared test data at " LUNVO_SHARED_DATA; \
   }
-
-namespace lunvo::testing {
-
-}  // namespace lunvo::testing
