@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -15,42 +13,18 @@
 #include "common/matrix.h"
 #include "common/run_end.h"
 #include "input/readers.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-
-// The temporary working folder, removed when the fuzzer exits.
-std::string& folder() {
-  static std::string dir;
-  return dir;
-}
-
-void remove_folder() {
-  std::error_code ec;
-  fs::current_path(fs::temp_directory_path(), ec);
-  fs::remove_all(folder(), ec);
-}
-
-}  // namespace
+#include "working_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The reader writes its tree coordinates file into the working folder.
-  std::string& dir = folder();
-  dir = (fs::temp_directory_path() / "lunvo-fuzz-trees-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) std::abort();
-  std::atexit(remove_folder);
-  fs::current_path(dir);
+  fuzz::enter_working_folder("lunvo-fuzz-trees-XXXXXX");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t options = data[0];
-  {
-    std::ofstream out("data.txt", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-  }
+  fuzz::write_input("data.txt", data + 1, size - 1);
   lunvo::InFile file;
   if (!file.open("data.txt")) std::abort();
 
