@@ -1,6 +1,6 @@
 // Whole runs through the method menu: point-by-point and orthogonal spatial regression on the
-// real chronologies with their files and replays, the method and eigenvector-cutoff dialogues on
-// a small field, and the stops of orthogonal spatial regression.
+// shipped example's real chronologies with their files and replays, the method and
+// eigenvector-cutoff dialogues on a small field, and the stops of orthogonal spatial regression.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,13 +22,9 @@ const std::string kRegression = "1.0\n2\n4\n1\n\nS\n" + std::string(12, '\n');
 // The run's own files as they stand (the log file aside), the listing from the title on: the
 // same in an interactive run and in its replay.
 std::map<std::string, std::string> run_files(const Sandbox& box) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : box.files()) {
-    if (!name.starts_with("lunvoOSX_") || name == "lunvoOSX_log.txt") continue;
-    files[name] = box.read(name);
-  }
-  std::string& listing = files["lunvoOSX_out.txt"];
-  listing = listing.substr(listing.find("Title:"));
+  std::map<std::string, std::string> files = box.files_starting("lunvoOSX_");
+  files.erase("lunvoOSX_log.txt");
+  files["lunvoOSX_out.txt"] = box.listing_after_title();
   return files;
 }
 
@@ -45,17 +41,12 @@ std::vector<std::string> method_log(const Sandbox& box) {
 
 // --- Real chronologies --------------------------------------------------------------------
 
-const char* const kPredictorSites[] = {"az568", "az571", "az573", "az574", "az579", "az580", "az581", "az583"};
-const char* const kPredictandSites[] = {"nm580", "nm583", "nm584", "nm586", "nm587", "nm590",
-                                        "nm592", "nm600", "nm608", "nm609", "nm616", "az586"};
+// Eight chronologies as predictors, three as predictands (1809-2008, their last 200 years).
+constexpr int kPredictands = 3;
 
 void put_real_chronologies(const Sandbox& box) {
-  std::string predictors;
-  for (const char* site : kPredictorSites) predictors += shared_file(std::string("real/crn/") + site + ".crn");
-  std::string predictands;
-  for (const char* site : kPredictandSites) predictands += shared_file(std::string("real/crn/") + site + ".crn");
-  box.put("x.crn", predictors);
-  box.put("y.crn", predictands);
+  box.put_example("predictors.crn", "x.crn");
+  box.put_example("predictands.crn", "y.crn");
 }
 
 struct RealCase {
@@ -74,7 +65,6 @@ void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 class RealMethods : public ::testing::TestWithParam<RealCase> {};
 
 TEST_P(RealMethods, RunTheStageAndReplayToByteIdenticalFiles) {
-  LUNVO_REQUIRE_SHARED_DATA();
   const RealCase& c = GetParam();
   Sandbox box;
   put_real_chronologies(box);
@@ -102,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1\n",
                  {" Point-by-Point Regression:          1"},
                  "\n         Point-by-Point Regression option chosen\n\n         Criteria for screening predictors:\n",
-                 {"lunvoOSX_ind_corrs&betas_12.txt"},
+                 {"lunvoOSX_ind_corrs&betas_3.txt"},
                  {"lunvoOSX_npw_dep_eigrecs.txt", "lunvoOSX_dep_eigenloadings.txt", "lunvoOSX_dep_pcscores.txt"}},
         RealCase{"SpatialSaved",
                  "y",
@@ -115,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "         Component   Orig Lamda   Res Lamda   % Variance   Cumulative %   Cum Product\n\n"
                  "              1",
                  {"lunvoOSX_npw_dep_eigrecs.txt", "lunvoOSX_dep_eigenloadings.txt", "lunvoOSX_dep_pcscores.txt"},
-                 {"lunvoOSX_wht_dep_eigrecs.txt", "lunvoOSX_ind_corrs&betas_6.txt"}},
+                 {"lunvoOSX_wht_dep_eigrecs.txt", "lunvoOSX_ind_corrs&betas_3.txt"}},
         // Predictands over 1850-2004, prewhitened: the white eigenvector reconstructions; nothing
         // else saved.
         RealCase{"SpatialPrewhitenedNotSaved",
@@ -133,7 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The component table on the console and in the listing, the retained count and the three
 // files of a spatial run.
 TEST(SpatialRun, ComponentTableRetainedCountAndFiles) {
-  LUNVO_REQUIRE_SHARED_DATA();
   Sandbox box;
   put_real_chronologies(box);
   const RunResult r = box.run("\nN\ny\nn\nReal chronologies\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1900\n1980\n2\n3\n" +
@@ -149,10 +138,10 @@ TEST(SpatialRun, ComponentTableRetainedCountAndFiles) {
   ASSERT_NE(lat, std::string::npos);
   const std::vector<std::string> listed = lines_of(listing.substr(lat + listing_heading.size()));
 
-  // Twelve rows (the correlations of twelve predictands over 81 years have twelve eigenvalues,
-  // summing to 12), the same six values on both streams. PVP retains the components before the
+  // Three rows (the correlations of three predictands over 81 years have three eigenvalues,
+  // summing to 3), the same six values on both streams. PVP retains the components before the
   // first cumulative product below 1.
-  const int ny = static_cast<int>(std::size(kPredictandSites));
+  const int ny = kPredictands;
   int retained = -1;
   double orig_sum = 0;
   for (int i = 1; i <= ny; ++i) {
@@ -177,10 +166,10 @@ TEST(SpatialRun, ComponentTableRetainedCountAndFiles) {
   ASSERT_EQ(loadings.size(), static_cast<std::size_t>(ny + 2));
   EXPECT_EQ(loadings[0], " retained eigenvector loadings of predictands");
   EXPECT_EQ(loadings[1].size(), 18u + 8u * static_cast<std::size_t>(retained));
-  EXPECT_EQ(loadings[13].substr(0, 19), "  12    0.00   0.00");
+  EXPECT_EQ(loadings[static_cast<std::size_t>(ny + 1)].substr(0, 19), "   3    0.00   0.00");
 
   const std::vector<std::string> scores = lines_of(box.read("lunvoOSX_dep_pcscores.txt"));
-  ASSERT_EQ(scores.size(), 196u + 2u);  // the predictands' years, 1809-2004
+  ASSERT_EQ(scores.size(), 200u + 2u);  // the predictands' years, 1809-2008
   EXPECT_EQ(scores[0], " retained principal component scores of predictands");
   EXPECT_EQ(scores[2].substr(0, 5), " 1809");
   EXPECT_EQ(scores[2].size(), 5u + 8u * static_cast<std::size_t>(retained));
@@ -189,7 +178,7 @@ TEST(SpatialRun, ComponentTableRetainedCountAndFiles) {
   EXPECT_EQ(recons[0], " The NON-PREWHITENED eigenvector reconstructions (no AR prewhitening used):");
   EXPECT_EQ(recons[1].substr(0, 14), " year        1");
   EXPECT_EQ(recons[2].substr(0, 5), " 1652");
-  EXPECT_EQ(recons.back().substr(0, 5), " 2008");
+  EXPECT_EQ(recons.back().substr(0, 5), " 2004");
 }
 
 // --- A small field: five predictands, three predictors ------------------------------------

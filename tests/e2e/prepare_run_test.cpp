@@ -30,12 +30,6 @@ const std::string kRegression = "1\n1.0\n2\n4\n1\n\nS\n\n\n\n\n";
 
 std::vector<std::string> log_lines(const Sandbox& box) { return split_records(box.read("lunvoOSX_log.txt")); }
 
-// The listing from the title on: the same in an interactive run and in its replay.
-std::string listing_after_title(const Sandbox& box) {
-  const std::string listing = box.read("lunvoOSX_out.txt");
-  return listing.substr(listing.find("Title:"));
-}
-
 TEST(Preparation, EstimationPeriodDialogueLogsOnlyTheAcceptedPeriod) {
   Sandbox box;
   put_data(box);
@@ -78,7 +72,7 @@ TEST(Preparation, EstimationPeriodDialogueLogsOnlyTheAcceptedPeriod) {
   // Its log replays the run to the same listing.
   const RunResult again = box.replay();
   EXPECT_EQ(again.status, 0) << again.console;
-  EXPECT_EQ(listing_after_title(box), listing.substr(listing.find("Title:")));
+  EXPECT_EQ(box.listing_after_title(), listing.substr(listing.find("Title:")));
   EXPECT_NE(again.console.find("\n Calibration period: 1901-1970     70 years\n"), std::string::npos);
 }
 
@@ -216,23 +210,17 @@ TEST(Preparation, ReplayedEstimationYearsOutsideTheDataStopTheRun) {
 namespace lunvo::testing {
 namespace {
 
-// The 24 real chronologies as predictors and three of them as predictands, both prewhitened:
-// the log of the run replays it to the same listing.
+// The shipped example's real chronologies, eight as predictors and three others as predictands,
+// both prewhitened: the log of the run replays it to the same listing. The predictands are kept
+// to 1820-2008, leaving their 200 rows room for the backcasts of their AR models.
 TEST(Preparation, RealChronologiesPrewhitenedReplayToTheSameListing) {
-  LUNVO_REQUIRE_SHARED_DATA();
   Sandbox box;
-  std::string predictors;
-  for (const char* site : {"az568", "az571", "az573", "az574", "az579", "az580", "az581", "az583",
-                           "az586", "az589", "az590", "az591", "az593", "nm580", "nm583", "nm584",
-                           "nm586", "nm587", "nm590", "nm592", "nm600", "nm608", "nm609", "nm616"}) {
-    predictors += shared_file(std::string("real/crn/") + site + ".crn");
-  }
-  box.put("x.crn", predictors);
-  box.put("y.crn", shared_file("real/crn/az589.crn") + shared_file("real/crn/nm580.crn") +
-                       shared_file("real/crn/nm584.crn"));
-  const RunResult r = box.run(kStart + kPredictors + "y\n1700\n2000\n\n" + kPredictands + "y\n1850\n2000\n\n1900\n2004\n" + kRegression);
+  box.put_example("predictors.crn", "x.crn");
+  box.put_example("predictands.crn", "y.crn");
+  const RunResult r = box.run(kStart + kPredictors + "y\n1700\n2000\n\ny.crn\n2\n\nn\n1820\n2008\ny\n1850\n2000\n\n1900\n2004\n" +
+                              kRegression);
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_NE(r.console.find("\n Predictors-Predictand common period: 1809 - 2004    196 years\n"), std::string::npos)
+  EXPECT_NE(r.console.find("\n Predictors-Predictand common period: 1820 - 2004    185 years\n"), std::string::npos)
       << r.console;
   const std::string listing = box.read("lunvoOSX_out.txt");
   // One AR table row per predictor, then per predictand.
@@ -241,7 +229,7 @@ TEST(Preparation, RealChronologiesPrewhitenedReplayToTheSameListing) {
 
   const RunResult again = box.replay();
   EXPECT_EQ(again.status, 0) << again.console;
-  EXPECT_EQ(listing_after_title(box), listing.substr(listing.find("Title:")));
+  EXPECT_EQ(box.listing_after_title(), listing.substr(listing.find("Title:")));
 }
 
 }  // namespace
