@@ -1,6 +1,7 @@
 // Orthogonal spatial regression: the retention rules over rescaled eigenvalues, the
-// back-transformation of modelled component scores, and a real-chronology run whose loadings,
-// scores and backtransformed reconstructions are checked by multiplying back what it printed.
+// back-transformation of modelled component scores, and a run on the shipped example's real
+// chronologies whose loadings, scores and backtransformed reconstructions are checked by
+// multiplying back what it printed.
 #include "main/method.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,8 @@
 #include <vector>
 
 #include "common/files.h"
-#include "main/dataset_stage.h"
-#include "main/periods.h"
-#include "main/prepare.h"
-#include "support/sandbox.h"
 #include "support/scripted_io.h"
+#include "support/stages.h"
 
 namespace lunvo::testing {
 namespace {
@@ -100,9 +98,7 @@ TEST(BackTransform, EveryPredictandFromTheModelledComponentsOnly) {
 
 // --- A real-chronology run with every component retained -----------------------------------
 
-const char* const kPredictorSites[] = {"az568", "az571", "az573", "az574", "az579", "az580", "az581", "az583"};
-const char* const kPredictandSites[] = {"nm580", "nm583", "nm584", "nm586", "nm587", "nm590",
-                                        "nm592", "nm600", "nm608", "nm609", "nm616", "az586"};
+constexpr int kPredictands = 3;
 constexpr int kCalFirst = 1900;
 constexpr int kCalLast = 1980;
 constexpr double kHalfDigit = 0.0005;  // the error of a value printed with three decimals
@@ -136,34 +132,20 @@ struct Worst {
 };
 
 TEST(SpatialRegression, PrintedLoadingsScoresAndReconstructionsMultiplyBack) {
-  LUNVO_REQUIRE_SHARED_DATA();
   // Save the files; method 2, all eigenvectors; then every predictor, the predictor components
-  // by Eigenvalue-1, minimum AIC, short output.
-  ScriptedIo d("x.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n" + std::to_string(kCalFirst) + "\n" +
-               std::to_string(kCalLast) + "\n2\n4\n1.0\n2\n1\n4\nS\n");
-  std::string predictors;
-  for (const char* site : kPredictorSites) predictors += shared_file(std::string("real/crn/") + site + ".crn");
-  std::string predictands;
-  for (const char* site : kPredictandSites) predictands += shared_file(std::string("real/crn/") + site + ".crn");
-  d.dir().put("x.crn", predictors);
-  d.dir().put("y.crn", predictands);
-  InFolder here(d.dir().dir());
+  // by Eigenvalue-1, minimum AIC, short output, and a Return at the pause after each of the
+  // three models.
+  ScriptedIo d(answers_to_calibration(kCalFirst, kCalLast) + "2\n4\n1.0\n2\n1\n4\nS\n\n\n\n");
+  put_example_chronologies(d.dir());
   auto run = std::make_unique<lunvo::Run>();
   run->options.save = 'y';
-  const std::optional<RunEnd> end = stop_of([&] {
-    read_dataset(d.io, *run, Role::kPredictor);
-    prepare_predictors(d.io, *run);
-    read_dataset(d.io, *run, Role::kPredictand);
-    prepare_predictands(d.io, *run);
-    settle_periods(d.io, *run);
-    choose_method(d.io, *run);
-  });
+  const std::optional<RunEnd> end = run_stages(d, *run, [&] { choose_method(d.io, *run); });
   ASSERT_FALSE(end) << end->message << d.console();
-  const int ny = static_cast<int>(std::size(kPredictandSites));
+  const int ny = kPredictands;
   ASSERT_EQ(run->y.vars, ny);
-  EXPECT_NE(d.console().find("\n Predictand eigenvectors have been retained:  12\n"), std::string::npos);
+  EXPECT_NE(d.console().find("\n Predictand eigenvectors have been retained:   3\n"), std::string::npos);
 
-  // Loadings: 12 by 12 after the title and the heading; a row is the predictand's number,
+  // Loadings: 3 by 3 after the title and the heading; a row is the predictand's number,
   // longitude and latitude (19 characters in all), then its loadings.
   const std::vector<std::vector<double>> loadings = table_of(d.dir().read("lunvoOSX_dep_eigenloadings.txt"), 2, 19, 8);
   ASSERT_EQ(loadings.size(), static_cast<std::size_t>(ny));

@@ -1,6 +1,6 @@
-// The regression stage over real chronologies, run in-process stage by stage: whatever the
-// criterion, the models must be the ones a user can recompute from what the run prints and
-// writes.
+// The regression stage over the shipped example's real chronologies (eight predictors, three
+// predictands), run in-process stage by stage: whatever the criterion, the models must be the
+// ones a user can recompute from what the run prints and writes.
 #include "main/regression.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +12,12 @@
 #include <vector>
 
 #include "common/files.h"
-#include "main/dataset_stage.h"
-#include "main/periods.h"
-#include "main/prepare.h"
-#include "support/sandbox.h"
 #include "support/scripted_io.h"
+#include "support/stages.h"
 
 namespace lunvo::testing {
 namespace {
 
-const char* const kPredictorSites[] = {"az568", "az571", "az573", "az574", "az579", "az580", "az581",
-                                       "az583", "az586", "az589", "az590", "az591", "az593", "nm580",
-                                       "nm583", "nm584", "nm586", "nm587", "nm590", "nm592", "nm600"};
-const char* const kPredictandSites[] = {"nm608", "nm609", "nm616"};
 constexpr int kCalFirst = 1900;
 constexpr int kCalLast = 1980;
 
@@ -112,26 +105,11 @@ void PrintTo(const CriterionCase& c, std::ostream* os) { *os << c.name; }
 class RealModels : public ::testing::TestWithParam<CriterionCase> {};
 
 TEST_P(RealModels, CanBeRecomputedFromWhatTheRunReports) {
-  LUNVO_REQUIRE_SHARED_DATA();
-  ScriptedIo d(std::string("x.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n") + std::to_string(kCalFirst) + "\n" +
-               std::to_string(kCalLast) + "\n" + GetParam().options + "L\n\n\n\n");
-  std::string predictors;
-  for (const char* site : kPredictorSites) predictors += shared_file(std::string("real/crn/") + site + ".crn");
-  std::string predictands;
-  for (const char* site : kPredictandSites) predictands += shared_file(std::string("real/crn/") + site + ".crn");
-  d.dir().put("x.crn", predictors);
-  d.dir().put("y.crn", predictands);
-  InFolder here(d.dir().dir());
+  ScriptedIo d(answers_to_calibration(kCalFirst, kCalLast) + GetParam().options + "L\n\n\n\n");
+  put_example_chronologies(d.dir());
   auto run = std::make_unique<lunvo::Run>();
   run->options.save = 'y';
-  const std::optional<RunEnd> end = stop_of([&] {
-    read_dataset(d.io, *run, Role::kPredictor);
-    prepare_predictors(d.io, *run);
-    read_dataset(d.io, *run, Role::kPredictand);
-    prepare_predictands(d.io, *run);
-    settle_periods(d.io, *run);
-    reconstruct(d.io, *run);
-  });
+  const std::optional<RunEnd> end = run_stages(d, *run, [&] { reconstruct(d.io, *run); });
   ASSERT_FALSE(end) << end->message << d.console();
   const ScreenResults& models = run->models;
   ASSERT_GE(models.model_count, 1) << d.listing();
