@@ -94,11 +94,6 @@ std::string intermediate_row(int year, const std::vector<double>& values) {
   return row + "\n";
 }
 
-std::string listing_after_title(const Sandbox& box) {
-  const std::string listing = box.read("lunvoOSX_out.txt");
-  return listing.substr(listing.find("Title:"));
-}
-
 const char* const kGuardX = "*** The predictor data set holds no variables or no years ***";
 
 // Point-by-point regression and its options (every predictor, all components, the t-statistic
@@ -108,11 +103,11 @@ const std::string kRegression = "1\n1.0\n2\n4\n1\n\nS\n\n\n\n";
 
 // The run and its replay end alike, with the same listing.
 void expect_replay_alike(const Sandbox& box, const RunResult& typed) {
-  const std::string listing = listing_after_title(box);
+  const std::string listing = box.listing_after_title();
   const std::string log = box.read("lunvoOSX_log.txt");
   const RunResult again = box.replay(log);
   EXPECT_EQ(again.status, typed.status) << again.console;
-  EXPECT_EQ(listing_after_title(box), listing);
+  EXPECT_EQ(box.listing_after_title(), listing);
 }
 
 TEST(SeriesCasesRun, SeriesPredictorsAndCasewisePredictands) {
