@@ -12,6 +12,7 @@
 #include "common/run_end.h"
 #include "common/text.h"
 #include "input/readers.h"
+#include "support/data_set.h"
 #include "support/scripted_io.h"
 #include "support/tree_files.h"
 
@@ -61,11 +62,7 @@ class CasesRun : public ScriptedIo {
     end = stop_of([&] { cases(io, ds, work_.view(), file_, lists_); });
   }
 
-  std::vector<float> column(int j) const {
-    std::vector<float> v;
-    for (int i = 1; i <= ds.years; ++i) v.push_back(ds.data(i, j));
-    return v;
-  }
+  std::vector<float> column(int j) const { return testing::column_of(ds, j); }
 
   DataSet ds{kRows, kColumns};
   std::optional<RunEnd> end;
@@ -87,14 +84,10 @@ void expect_replays_alike(CasesRun& run, std::string_view content) {
     EXPECT_EQ(again.end->status, run.end->status);
   }
   EXPECT_EQ(again.listing(), run.listing());
-  EXPECT_EQ(again.ds.first_year, run.ds.first_year);
-  EXPECT_EQ(again.ds.years, run.ds.years);
-  ASSERT_EQ(again.ds.vars, run.ds.vars);
+  testing::expect_same_data_set(again.ds, run.ds);
   for (int j = 1; j <= run.ds.vars; ++j) {
     const std::size_t at = static_cast<std::size_t>(j - 1);
-    EXPECT_EQ(again.column(j), run.column(j)) << "variable " << j;
-    EXPECT_EQ(again.ds.names[at], run.ds.names[at]);
-    EXPECT_EQ(again.ds.coords[at].lon, run.ds.coords[at].lon);
+    EXPECT_EQ(again.ds.coords[at].lon, run.ds.coords[at].lon) << "variable " << j;
   }
 }
 

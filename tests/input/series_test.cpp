@@ -12,6 +12,7 @@
 #include "common/run_end.h"
 #include "common/text.h"
 #include "input/readers.h"
+#include "support/data_set.h"
 #include "support/scripted_io.h"
 #include "support/tree_files.h"
 
@@ -46,11 +47,7 @@ class SeriesRun : public ScriptedIo {
     end = stop_of([&] { series(io, ds, file_, lists_); });
   }
 
-  std::vector<float> column(int j) const {
-    std::vector<float> v;
-    for (int i = 1; i <= ds.years; ++i) v.push_back(ds.data(i, j));
-    return v;
-  }
+  std::vector<float> column(int j) const { return testing::column_of(ds, j); }
 
   DataSet ds{kRows, kColumns};
   std::optional<RunEnd> end;
@@ -72,13 +69,7 @@ void expect_replays_alike(SeriesRun& run, std::string_view content, std::string 
     EXPECT_EQ(again.end->message, run.end->message);
   }
   EXPECT_EQ(again.listing(), run.listing());
-  EXPECT_EQ(again.ds.first_year, run.ds.first_year);
-  EXPECT_EQ(again.ds.years, run.ds.years);
-  ASSERT_EQ(again.ds.vars, run.ds.vars);
-  for (int j = 1; j <= run.ds.vars; ++j) {
-    EXPECT_EQ(again.column(j), run.column(j)) << "series " << j;
-    EXPECT_EQ(again.ds.names[static_cast<std::size_t>(j - 1)], run.ds.names[static_cast<std::size_t>(j - 1)]);
-  }
+  testing::expect_same_data_set(again.ds, run.ds);
 }
 
 std::vector<float> range_of(float from, float to, float step = 1.0f) {
