@@ -44,11 +44,6 @@ std::vector<std::string> method_log(const Sandbox& box) {
 // Eight chronologies as predictors, three as predictands (1809-2008, their last 200 years).
 constexpr int kPredictands = 3;
 
-void put_real_chronologies(const Sandbox& box) {
-  box.put_example("predictors.crn", "x.crn");
-  box.put_example("predictands.crn", "y.crn");
-}
-
 struct RealCase {
   const char* name;
   const char* save;                  // the save-intermediate answer
@@ -67,7 +62,7 @@ class RealMethods : public ::testing::TestWithParam<RealCase> {};
 TEST_P(RealMethods, RunTheStageAndReplayToByteIdenticalFiles) {
   const RealCase& c = GetParam();
   Sandbox box;
-  put_real_chronologies(box);
+  put_example_chronologies(box);
   const RunResult r = box.run(std::string("\nN\n") + c.save + "\nn\nReal chronologies\nx.crn\n2\n\n\nn\nn\n" + c.predictands +
                               "n\n1900\n1980\n" + c.method + kRegression);
   ASSERT_NE(r.console.find("Long (L) or Short (S) regression output"), std::string::npos) << r.console;
@@ -124,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 // files of a spatial run.
 TEST(SpatialRun, ComponentTableRetainedCountAndFiles) {
   Sandbox box;
-  put_real_chronologies(box);
+  put_example_chronologies(box);
   const RunResult r = box.run("\nN\ny\nn\nReal chronologies\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1900\n1980\n2\n3\n" +
                               kRegression);
   const std::string heading = "Component   Orig Lamda   Res Lamda   % Variance   Cumulative %   Cum Product";

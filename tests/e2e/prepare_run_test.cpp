@@ -215,8 +215,7 @@ namespace {
 // to 1820-2008, leaving their 200 rows room for the backcasts of their AR models.
 TEST(Preparation, RealChronologiesPrewhitenedReplayToTheSameListing) {
   Sandbox box;
-  box.put_example("predictors.crn", "x.crn");
-  box.put_example("predictands.crn", "y.crn");
+  put_example_chronologies(box);
   const RunResult r = box.run(kStart + kPredictors + "y\n1700\n2000\n\ny.crn\n2\n\nn\n1820\n2008\ny\n1850\n2000\n\n1900\n2004\n" +
                               kRegression);
   EXPECT_EQ(r.status, 0) << r.console;

@@ -15,8 +15,7 @@ namespace {
 
 TEST(RegressionRun, ALogWithBackAnswersReplaysToTheSameListingAndFiles) {
   Sandbox box;
-  box.put_example("predictors.crn", "x.crn");
-  box.put_example("predictands.crn", "y.crn");
+  put_example_chronologies(box);
   // Options: level 0.5 and one tail, "B" at the sign (back to the tails), "b" at the tails (back
   // to the level); then 0.1, one tail, "*" (asked again), "+"; PVP; maximum adjusted RSQ; long;
   // a Return at each of the three models' pauses and short verification output.

@@ -13,11 +13,6 @@
 namespace lunvo::testing {
 namespace {
 
-void put_data(const Sandbox& box) {
-  box.put_example("predictors.crn", "x.crn");
-  box.put_example("predictands.crn", "y.crn");
-}
-
 // The answers up to the verification: both data sets as they are, the calibration years,
 // point-by-point regression and its options (level 0.1, two tails, PVP, maximum adjusted RSQ,
 // short output) and a Return at the pause after each of the three models.
@@ -74,7 +69,7 @@ int check_row(const std::string& row, std::size_t label_width) {
 // byte-identical tables.
 TEST(VerificationRun, RealChronologiesGiveCompleteFiniteTablesThatReplay) {
   Sandbox box;
-  put_data(box);
+  put_example_chronologies(box);
   const RunResult r = box.run(answers("1900", "1960") + "\n");
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_TRUE(r.console.ends_with(kEnd)) << r.console;
@@ -114,7 +109,7 @@ TEST(VerificationRun, FiveYearTestOnTheVerificationPeriod) {
     bool verified;
   };
   Sandbox box;
-  put_data(box);
+  put_example_chronologies(box);
   for (const Case& c : {Case{"1811", "2002", "\n Insufficient data for verification, only  4 years\n", false},
                         Case{"1809", "2004", "\n Insufficient data for verification, only  0 years\n", false},
                         Case{"1814", "2004", "\n The verification period is: 1809 - 1813\n", true},
@@ -151,7 +146,7 @@ TEST(VerificationRun, OutputLengthAnswersAndPauses) {
     bool stopped;  // "/" at a pause
   };
   Sandbox box;
-  put_data(box);
+  put_example_chronologies(box);
   for (const Case& c : {Case{"\n", "s", 0, false, false}, Case{"S\n", "S", 0, false, false},
                         Case{"x\n\n\n\n", "x", 3, false, false}, Case{"L\n\n\n\n", "L", 3, true, false},
                         Case{"l\n/\n", "l", 1, true, true}}) {
@@ -176,7 +171,7 @@ TEST(VerificationRun, OutputLengthAnswersAndPauses) {
 // no line end.
 TEST(VerificationRun, EndedOldLogTakesShortOutputAndGetsTheAnswerAppended) {
   Sandbox box;
-  put_data(box);
+  put_example_chronologies(box);
   const RunResult r = box.run(answers("1900", "1960") + "\n");
   ASSERT_EQ(r.status, 0) << r.console;
   const std::string listing = box.listing_after_title();

@@ -106,4 +106,9 @@ std::string shared_file(std::string_view shared_path) {
 
 std::string example_file(std::string_view name) { return slurp(fs::path(LUNVO_SOURCE_DIR) / "examples" / name); }
 
+void put_example_chronologies(const TempDir& dir) {
+  dir.put("x.crn", example_file("predictors.crn"));
+  dir.put("y.crn", example_file("predictands.crn"));
+}
+
 }  // namespace lunvo::testing

@@ -47,6 +47,9 @@ std::string shared_file(std::string_view shared_path);
 // Reads a file of the shipped example data (examples/ in the checkout: real chronologies that
 // every clone has).
 std::string example_file(std::string_view name);
+// Puts the shipped example's chronologies in the folder: eight as the predictor file "x.crn",
+// three others as the predictand file "y.crn".
+void put_example_chronologies(const TempDir& dir);
 // The shared test data lie beside the checkout; without them the tests that read them skip.
 bool shared_data_available();
 

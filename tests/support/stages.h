@@ -15,13 +15,6 @@
 
 namespace lunvo::testing {
 
-// Puts the shipped example's chronologies in the folder: eight predictors as "x.crn" and three
-// predictands as "y.crn".
-inline void put_example_chronologies(const TempDir& dir) {
-  dir.put("x.crn", example_file("predictors.crn"));
-  dir.put("y.crn", example_file("predictands.crn"));
-}
-
 // The answers that read "x.crn" and "y.crn" as tree-ring indices as they stand, neither
 // prewhitened nor lagged, and then give the calibration years.
 inline std::string answers_to_calibration(int cal_first, int cal_last) {
