@@ -267,9 +267,10 @@ struct TextHash {
 }  // namespace
 
 const Compiled& compiled(std::string_view text) {
-  // The cache of the run: one compiled layout per distinct text. The program is
-  // single-threaded; entries are never removed, so references into it stay valid.
-  static std::unordered_map<std::string, Compiled, TextHash, std::equal_to<>> cache;
+  // One compiled layout per distinct text, a cache of each thread's own: the worker threads
+  // format without locks or sharing. Entries are never removed, so references into it stay
+  // valid on the thread that got them.
+  thread_local std::unordered_map<std::string, Compiled, TextHash, std::equal_to<>> cache;
   if (auto it = cache.find(text); it != cache.end()) return it->second;
   Compiled c;
   c.error = Compiler(text).run(c.layout);
