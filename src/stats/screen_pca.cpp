@@ -70,15 +70,17 @@ std::string scores_file(const CalibrationContext& in, int j, int k, const Screen
   return text;
 }
 
-// Scores of years y0 + 1 .. y0 + 4 kVectors of components c0 .. c0 + kComponents - 1: each
-// score is the sum of loading times predictor over the screened predictors in their order,
-// from zero, held in registers meanwhile.
+// The scores of years y0 + 1 .. y0 + kVectors kLanes of components c0 .. c0 + kComponents - 1
+// through screened predictors a0 .. a1: each score is the running sum of loading times
+// predictor over the screened predictors in their order, from zero at a0 = 1, else from the
+// value the predictors before a0 left in the work matrix; held in registers meanwhile.
 template <int kVectors, int kComponents>
-void score_block(const CalibrationContext& in, int q, int y0, int c0, ScreenScratch& s) {
+void score_block(const CalibrationContext& in, int a0, int a1, int y0, int c0, ScreenScratch& s) {
   Lanes acc[kComponents][kVectors];
-  for (auto& row : acc)
-    for (Lanes& v : row) v = Lanes{};
-  for (int a = 1; a <= q; ++a) {
+  for (int c = 0; c < kComponents; ++c)
+    for (int v = 0; v < kVectors; ++v)
+      acc[c][v] = a0 == 1 ? Lanes{} : load_lanes(s.work.col(c0 + c) + y0 + v * kLanes);
+  for (int a = a0; a <= a1; ++a) {
     const float* x = in.x.col(s.screened[static_cast<std::size_t>(a - 1)]) + y0;
     Lanes xv[kVectors];
     for (int v = 0; v < kVectors; ++v) xv[v] = load_lanes(x + v * kLanes);
@@ -93,16 +95,22 @@ void score_block(const CalibrationContext& in, int q, int y0, int c0, ScreenScra
 
 // The scores of the first k components in every predictor year, into columns 1..k of the work
 // matrix. Each score is the 32-bit sum over the screened predictors in their order of loading
-// times predictor value, from zero. The years go in blocks and the components in groups, so
-// that a block of years of every screened predictor is read from cache by every group.
+// times predictor value, from zero. The years go in blocks and the predictors in runs, and for
+// each the components in groups: the values of a run of predictors over a block of years stay
+// in cache while every group reads them.
 void component_scores(const CalibrationContext& in, int q, int k, ScreenScratch& s) {
-  constexpr int kBlock = 4 * kLanes;
-  constexpr int kGroup = 4;
+  constexpr int kVectors = 4;
+  constexpr int kBlock = kVectors * kLanes;  // years of a block
+  constexpr int kGroup = 2;                  // components of a group: 8 sums and 4 values in registers
+  constexpr int kRun = 128;                  // predictors of a run: 8 KB of values
   int y0 = 0;
   for (; y0 + kBlock <= in.x_years; y0 += kBlock) {
-    int c0 = 1;
-    for (; c0 + kGroup - 1 <= k; c0 += kGroup) score_block<4, kGroup>(in, q, y0, c0, s);
-    for (; c0 <= k; ++c0) score_block<4, 1>(in, q, y0, c0, s);
+    for (int a0 = 1; a0 <= q; a0 += kRun) {
+      const int a1 = std::min(q, a0 + kRun - 1);
+      int c0 = 1;
+      for (; c0 + kGroup - 1 <= k; c0 += kGroup) score_block<kVectors, kGroup>(in, a0, a1, y0, c0, s);
+      for (; c0 <= k; ++c0) score_block<kVectors, 1>(in, a0, a1, y0, c0, s);
+    }
   }
   for (int c = 1; c <= k; ++c) {
     float* score = s.work.col(c);
