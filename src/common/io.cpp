@@ -8,9 +8,20 @@
 namespace lunvo {
 
 void Io::con_write(std::string_view text) {
+  const bool open = text.empty() || text.back() != '\n';
+  // A complete record goes out without its trailing blanks: a name field padded to 80
+  // characters would otherwise run past the width of a terminal and wrap into an apparent
+  // empty line. A record left open (a prompt ending in "==> ") keeps them; the listing, the
+  // log and the files keep their records whole.
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    const std::string_view record = text.substr(0, end);
+    const std::size_t last = record.find_last_not_of(' ');
+    out_ << record.substr(0, last == std::string_view::npos ? 0 : last + 1) << '\n';
+    text.remove_prefix(end + 1);
+  }
   out_ << text;
   // A prompt leaves its line open: make sure the user sees it before the read.
-  if (text.empty() || text.back() != '\n') out_.flush();
+  if (open) out_.flush();
 }
 
 std::string Io::read_console_line() {

@@ -6,10 +6,13 @@
 //   nX (a bare X is 1X)  Tn  r/  'text'  "text"  kH<k characters>  r(...)  $ (last item only)
 // Items are separated by commas; the comma may be left out before and after a slash and
 // before and after a literal, and a comma before a closing parenthesis is ignored. Text after
-// the closing parenthesis of the layout is not looked at.
+// the closing parenthesis of the layout is not looked at. A layout whose repetitions multiply
+// past the bound on the work of one pass (kMaxPassWork) is refused with "Illegal repeat count".
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -37,6 +40,14 @@ namespace {
 // and a typed "(t2000000000,'x')" must not make the writer build a record of gigabytes.
 constexpr long kMaxNumber = 1'000'000;
 
+// The most work one pass through a layout may hold outside its data descriptors. Every
+// repetition of a position, literal, slash or group end counts, as often as the counts of the
+// groups around it multiply, and weighs the columns it moves over or writes (at least 1). Data
+// descriptors do not count: each repetition takes an item, and a transfer ends when its items
+// are used up. So a layout that passes costs at most this much per record read or written,
+// besides its items; "(1000000(1000000(x)),2f8.2)" would otherwise step 10^12 times per record.
+constexpr long kMaxPassWork = kMaxNumber;
+
 Node make(NodeKind kind, int repeat = 1, int w = 0, std::string text = {}) {
   Node n;
   n.kind = kind;
@@ -55,6 +66,7 @@ class Compiler {
     if (at_end() || s_[i_] != '(') return LayoutError::kMissingOpen;
     ++i_;
     if (auto e = items()) return e;
+    if (pass_work() > kMaxPassWork) return LayoutError::kIllegalRepeat;
     finish(out);
     return std::nullopt;
   }
@@ -242,6 +254,40 @@ class Compiler {
     return std::nullopt;
   }
 
+  // The work of one pass (see kMaxPassWork), counted up to just past the bound.
+  long pass_work() const {
+    constexpr long kPast = kMaxPassWork + 1;
+    const auto times = [](long a, long b) { return b > 0 && a > kPast / b ? kPast : a * b; };
+    long work = 0;
+    long passes = 1;                 // how often the node at hand is reached in one pass
+    std::vector<long> outer;         // `passes` outside each open group
+    for (const Node& n : nodes_) {
+      long weight = 1;
+      switch (n.kind) {
+        case NodeKind::kGroup:
+          outer.push_back(passes);
+          passes = times(passes, n.repeat);
+          continue;
+        case NodeKind::kInt:
+        case NodeKind::kReal:
+        case NodeKind::kText:
+          continue;
+        case NodeKind::kSkip:
+        case NodeKind::kTab: weight = n.w; break;
+        case NodeKind::kLiteral: weight = std::max<long>(1, static_cast<long>(n.text.size())); break;
+        case NodeKind::kGroupEnd:
+        case NodeKind::kSlash:
+        case NodeKind::kDollar: break;
+      }
+      work = std::min(kPast, work + times(times(passes, n.repeat), weight));
+      if (n.kind == NodeKind::kGroupEnd) {
+        passes = outer.back();
+        outer.pop_back();
+      }
+    }
+    return work;
+  }
+
   void finish(Layout& out) {
     out.nodes = std::move(nodes_);
     out.revert_to = last_top_group_ == kNone ? 0 : last_top_group_;
@@ -266,15 +312,19 @@ struct TextHash {
 
 }  // namespace
 
-const Compiled& compiled(std::string_view text) {
-  // One compiled layout per distinct text, a cache of each thread's own: the worker threads
-  // format without locks or sharing. Entries are never removed, so references into it stay
-  // valid on the thread that got them.
-  thread_local std::unordered_map<std::string, Compiled, TextHash, std::equal_to<>> cache;
+std::shared_ptr<const Compiled> compiled(std::string_view text) {
+  // The cache: one compiled layout per distinct text, up to kMaxCached texts (the program's
+  // own layouts are far fewer). Past that a layout is compiled for the one transfer that
+  // asks, so that a stream of distinct typed layouts cannot make the cache grow without end.
+  // A transfer holds its layout through the shared pointer. Each thread keeps a cache of its
+  // own, so that the worker threads format side by side without locks or shared counts.
+  constexpr std::size_t kMaxCached = 4096;
+  thread_local std::unordered_map<std::string, std::shared_ptr<const Compiled>, TextHash, std::equal_to<>> cache;
   if (auto it = cache.find(text); it != cache.end()) return it->second;
-  Compiled c;
-  c.error = Compiler(text).run(c.layout);
-  return cache.emplace(std::string(text), std::move(c)).first->second;
+  auto c = std::make_shared<Compiled>();
+  c->error = Compiler(text).run(c->layout);
+  if (cache.size() < kMaxCached) cache.emplace(std::string(text), c);
+  return c;
 }
 
 std::string mismatch_message(std::string_view layout, const Node& node, std::size_t flat,
@@ -296,9 +346,9 @@ std::string mismatch_message(std::string_view layout, const Node& node, std::siz
 }  // namespace layout_detail
 
 bool layout_compiles(std::string_view layout, LayoutError* error) {
-  const layout_detail::Compiled& c = layout_detail::compiled(layout);
-  if (c.error && error) *error = *c.error;
-  return !c.error;
+  const auto c = layout_detail::compiled(layout);
+  if (c->error && error) *error = *c->error;
+  return !c->error;
 }
 
 }  // namespace lunvo

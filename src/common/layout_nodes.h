@@ -4,6 +4,7 @@
 // (layout_read.cpp); nothing outside these three files includes it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +56,9 @@ struct Compiled {
   Layout layout;
 };
 
-// The compiled layout for this exact text, compiled on first use and kept for the run.
-const Compiled& compiled(std::string_view text);
+// The compiled layout for this exact text, compiled on first use and as a rule kept for the
+// run (see the cache in layout.cpp).
+std::shared_ptr<const Compiled> compiled(std::string_view text);
 
 // The position of a transfer in a compiled layout: the node it stands at, how many
 // repetitions of that node are done, and the repeat counters of the open groups. The layout

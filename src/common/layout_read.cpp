@@ -210,7 +210,8 @@ std::string_view read_item(RecordReader& rd, const Node& n, const ItemCursor<In>
 }  // namespace
 
 ReadResult read_items(RecordSource& src, std::string_view layout, std::span<const In> items) {
-  const layout_detail::Compiled& c = layout_detail::compiled(layout);
+  const auto held = layout_detail::compiled(layout);
+  const layout_detail::Compiled& c = *held;
   if (c.error) return ReadResult::error(layout_error_text(*c.error));
   RecordReader rd;
   if (!src.next_record(rd.record())) return ReadResult::end();

@@ -184,7 +184,8 @@ void write_item(RecordWriter& wr, std::string_view layout, const Node& n,
 }  // namespace
 
 std::string format_items(std::string_view layout, std::span<const Out> items) {
-  const layout_detail::Compiled& c = layout_detail::compiled(layout);
+  const auto held = layout_detail::compiled(layout);
+  const layout_detail::Compiled& c = *held;
   if (c.error) {
     throw std::logic_error("layout \"" + std::string(layout) +
                            "\": " + std::string(layout_error_text(*c.error)));

@@ -15,6 +15,9 @@
 // - a block whose values cannot all be read keeps the values actually read, never values the
 //   read left undefined;
 // - a block count below 0 is a block without values, never the end-of-file count;
+// - a record that is not a decade record inside a series, or a decade record whose year is not
+//   the one its place implies, makes the values after it take the wrong years: the series is
+//   named in a "***" line once (console and listing), and read as before;
 // - "IW" ends a series whose last record is full with a record of end values, so that the
 //   series reads back ("MW" writes its end value into a new record in that case too).
 #include "input/trrw.h"
@@ -23,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -64,6 +68,27 @@ int first_record_values(int year) {
   end_run(kStatusFailed);
 }
 
+// The decade records of a series lost their step: a record that is not a decade record stands
+// after the first one (at the year `due`), or a decade record carries a year (`year`) other
+// than the one its place implies (`due`). The reader goes on as before, so the values after it
+// take the years of their place; the user is told once per series, on console and listing.
+void warn_misdated(Io& io, const TreeSeries& s, int due, std::optional<int> year) {
+  const std::size_t id_end = s.id.find_last_not_of(' ');
+  std::string series = std::to_string(s.counter);
+  if (id_end != std::string::npos) series += " " + s.id.substr(0, id_end + 1);
+  if (year) {
+    io.con("(1x,'*** Series ',a,': record of ',a,' stands at ',a,'; later years may be misdated')",
+           series, std::to_string(*year), std::to_string(due));
+    io.lst("(t10,'*** Series ',a,': record of ',a,' stands at ',a,'; later years may be misdated')",
+           series, std::to_string(*year), std::to_string(due));
+  } else {
+    io.con("(1x,'*** Series ',a,': unreadable record at ',a,'; later years may be misdated')", series,
+           std::to_string(due));
+    io.lst("(t10,'*** Series ',a,': unreadable record at ',a,'; later years may be misdated')", series,
+           std::to_string(due));
+  }
+}
+
 // Decodes a decade record into its id, year and ten value fields; false for a text line.
 bool decode_decade(const std::string& record, TrrwMode mode, std::string& id, int& year,
                    std::array<int, 10>& fields) {
@@ -90,6 +115,7 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
   s.count = 0;
   int text_lines = 0;
   int decade_records = 0;
+  bool warned = false;  // the series has been named in a misdating warning
   const int header_line = coord_code == '2' ? 2 : 1;
 
   std::string record(TREE_RECORD_LENGTH, ' ');
@@ -117,6 +143,10 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
 
     int year = 0;
     if (!decode_decade(record, mode, id, year, fields)) {
+      if (decade_records > 0 && !warned) {
+        warn_misdated(io, s, s.first_year + s.count, std::nullopt);
+        warned = true;
+      }
       ++text_lines;
       if (text_lines == header_line) s.header = record;
       if (text_lines > MAX_TEXT_LINES) end_run(kStatusFailed, "Sbr TRRW:  Over 25 text lines");
@@ -129,6 +159,9 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
       s.id = id;
       s.first_year = year;
       r = first_record_values(year);
+    } else if (year != s.first_year + s.count && !warned) {
+      warn_misdated(io, s, s.first_year + s.count, year);
+      warned = true;
     }
     // Ring widths fill fields 1 to r, indices fields 11 - r to 10.
     const int from = mode == TrrwMode::MR ? 0 : 10 - r;

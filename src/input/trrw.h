@@ -37,7 +37,9 @@ struct TreeSeries {
 
 // Reads the next series of the file (mode MR or IR). Text lines before and among the decade
 // records are counted (at most 25); the first one, or the second one for coordinate source
-// code '2', becomes the header. Blank records are passed over. A series whose first field is
+// code '2', becomes the header. Blank records are passed over. A text line after the first
+// decade record, or a decade record whose year is not the one its place implies, is named once
+// per series in a "***" line on console and listing; the series is read on as before. A series whose first field is
 // the end value comes back with count 0; at the end of the file count and counter are
 // kEndOfFile and a series the end interrupted is dropped. A series that would not fit in
 // `values` ends the run with a "***" message.

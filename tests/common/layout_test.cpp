@@ -238,6 +238,43 @@ TEST(LayoutCompile, EachErrorHasItsOwnMessage) {
   }
 }
 
+// Layouts whose repetitions multiply past the bound on the work of one pass are refused when
+// they are compiled, so that no layout, typed or read from a file, keeps a read or a write
+// stepping for hours on one record. Data descriptors do not count: each takes an item.
+TEST(LayoutCompile, LayoutsThatWouldStepWithoutEndAreRefused) {
+  const char* const hostile[] = {
+      "(1000000(1000000(x)),2f8.2)",  // 10^12 steps per record
+      "(1000000(1000(x)),2f8.2)",
+      "(1000(1000(1000(1000(1000(1000(1000(i4))))))))",  // group ends multiply too
+      "(2(1000000x),i4)",
+      "(1000(t1000000,'x'),i4)",   // columns a write would fill
+      "(1000(1000('abcdefgh')))",  // literal characters count
+      "(1000(1000/))",
+      "(2(500000/),i1)",
+  };
+  for (const char* layout : hostile) {
+    SCOPED_TRACE(layout);
+    LayoutError e = LayoutError::kErrorInFormat;
+    EXPECT_FALSE(layout_compiles(layout, &e));
+    EXPECT_EQ(e, LayoutError::kIllegalRepeat);
+    float a = 1.0f, b = 2.0f;
+    const ReadResult r = convert("   12.34   56.78", layout, a, b);
+    EXPECT_EQ(r.message, "Illegal repeat count");
+    EXPECT_EQ(a, 1.0f);
+    EXPECT_EQ(logic_error_of([&] { fmt(layout, 1.0f); }),
+              "layout \"" + std::string(layout) + "\": Illegal repeat count");
+  }
+  // Up to the bound still compiles and works.
+  for (const char* layout : {"(1000000x)", "(t1000000)", "(1000(999x),f8.2)", "(1000000f8.2)",
+                             "(999999(f8.2))", "(10(I4,I3))", "(999999/)"}) {
+    SCOPED_TRACE(layout);
+    EXPECT_TRUE(layout_compiles(layout));
+  }
+  float v = 0.0f;
+  EXPECT_TRUE(convert("   12.34", "(999999(f8.2))", v).ok());
+  EXPECT_EQ(v, 12.34f);
+}
+
 TEST(LayoutCompile, AcceptsTheWholeNotation) {
   for (const char* layout : {"()", "(/)", "(2/)", "(x)", "(1 0f8.2)", "(I5,F8.2,A,A10,E10.3,D10.3,G10.3)",
                              "(5x'deg = 'i2)", "(/2x,'up to ',)", "(1x,'a',$,)", "(1x,'a'$)",

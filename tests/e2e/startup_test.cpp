@@ -6,18 +6,19 @@
 namespace lunvo::testing {
 namespace {
 
+// The console drops the trailing blanks of complete lines (two notice lines end in one).
 const char* const kNotice =
     "\n"
     " Lunvo December/28/2011 **************************************\n"
     "\n"
-    "  This program is currently dimensioned to process up to \n"
+    "  This program is currently dimensioned to process up to\n"
     "   1321 predictors of length 2500 and  3301 predictands\n"
     "  of length  200. Each number of variables includes the\n"
     "  original input plus any lags or leads generated from them\n"
     "  Thus, if no lags or leads are used, this represents the\n"
     "  maximum number of predictors and predictands that can be\n"
     "  read in. If the maximum number of lags (5) and leads (5)\n"
-    "  per variable is used, the number of input predictors is \n"
+    "  per variable is used, the number of input predictors is\n"
     "    120 and input predictands is   300. Keep this in mind.\n"
     "  If you have too much data, enter / exit. Otherwise, hit\n"
     "  <RET> to continue on to greater glory with PC regression.\n";
@@ -70,8 +71,8 @@ TEST(Startup, InteractiveRunLogsTheOptionsAndReplaysThem) {
   const RunResult again = box.run("\ny\nnosuchfile\nold.txt\n");
   EXPECT_EQ(again.status, 255);  // the old log ends before the predictor file name
   EXPECT_NE(again.console.find("Attempt to read past end of file"), std::string::npos);
-  EXPECT_NE(again.console.find(" Old log file opened: old.txt" + std::string(33, ' ') + "\n"), std::string::npos);
-  EXPECT_NE(again.console.find("\n Title: Ridge sites" + std::string(39, ' ') + "\n"), std::string::npos);
+  EXPECT_NE(again.console.find(" Old log file opened: old.txt\n"), std::string::npos);
+  EXPECT_NE(again.console.find("\n Title: Ridge sites\n"), std::string::npos);
   const std::string replayed = box.read("lunvoOSX_out.txt");
   EXPECT_EQ(replayed.substr(replayed.find("         Intermediate")), listing.substr(listing.find("         Intermediate")));
 }

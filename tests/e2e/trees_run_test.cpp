@@ -52,6 +52,7 @@ TEST(TreesRun, TheTwentyFourChronologiesConcatenatedGiveTheirFullCommonPeriod) {
                            "\n Tree-ring series retained for modeling:\n"),
             std::string::npos)
       << r.console;
+  EXPECT_EQ(r.console.find("*** Series"), std::string::npos);  // every decade record in step
 
   std::string read_lines;
   std::string kept_lines;
@@ -95,8 +96,7 @@ TEST(TreesRun, CrOnlyLineEndsWithFourChronologiesAndANewPeriodThatReplays) {
       << r.console;
   const std::string kept =
       "\n Tree-ring series retained for modeling:\n"
-      "    1    1  1900  1980   ITAL00   616    1 Abetone WIDTH_RING ABAL -" +
-      std::string(37, ' ') + "\n";
+      "    1    1  1900  1980   ITAL00   616    1 Abetone WIDTH_RING ABAL -\n";
   EXPECT_NE(r.console.find(" Selected common period:  1900-1980    81 years\n" + kept), std::string::npos);
   EXPECT_NE(r.console.find("    4    4  1900  1980   ITAL00   616    1 Abetone"), std::string::npos);
   const std::string log = box.read("lunvoOSX_log.txt");
@@ -142,6 +142,7 @@ TEST(TreesRun, RealRingWidthFilesGiveEverySeriesWithItsYears) {
     EXPECT_NE(r.console.find("\n Number of tree-ring series read: " + right_justified(f.series, 5) + "\n"),
               std::string::npos)
         << r.console;
+    EXPECT_EQ(r.console.find("*** Series"), std::string::npos);
 
     // The listing line of each series: "(t10,i3,2x,a,3i6,' Years',2x,a71)".
     int listed = 0;
@@ -161,6 +162,26 @@ TEST(TreesRun, RealRingWidthFilesGiveEverySeriesWithItsYears) {
     EXPECT_EQ(earliest, f.first);
     EXPECT_EQ(latest, f.last);
   }
+}
+
+// One stray character in the record of 1570 makes it a text line: the chronology reads
+// 1565-1998 instead of 1565-2008, as before, and the user is told where the years slipped.
+TEST(TreesRun, AStrayCharacterInARealChronologyIsNamed) {
+  LUNVO_REQUIRE_SHARED_DATA();
+  Sandbox box;
+  std::string crn = shared_file("real/crn/az568.crn");
+  const std::size_t at = crn.find("xxxstd1570");
+  ASSERT_NE(at, std::string::npos);
+  crn[at + 20] = 'x';
+  box.put("az568.crn", crn);
+  const RunResult r = box.run(std::string(kStart) + "az568.crn\n2\n\n\n");
+  const std::string warning = "*** Series 1 xxxstd: unreadable record at 1570; later years may be misdated\n";
+  EXPECT_EQ(count_of(r.console, warning), 1u) << r.console;
+  EXPECT_NE(r.console.find(" Full common period:      1565-1998   434 years\n"), std::string::npos) << r.console;
+  const std::string listing = box.read("lunvoOSX_out.txt");
+  EXPECT_NE(listing.find("         " + warning + "           1  xxxstd    1565  1998   434 Years"),
+            std::string::npos)
+      << listing;
 }
 
 TEST(TreesRun, ItrdbHeadersGiveTheTreeCoordinatesFile) {

@@ -177,8 +177,7 @@ TEST(Cases, EachDatasetIsListedAndLogged) {
   EXPECT_NE(run.console().find("\n Casewise dataset   1:\n\n How many variables (max =     6)           ==> "),
             std::string::npos)
       << run.console();
-  EXPECT_NE(run.console().find("\n Data title:\n Station one" + std::string(69, ' ') +
-                               "\n\n   2 Variables and    6 cases read in\n"),
+  EXPECT_NE(run.console().find("\n Data title:\n Station one\n\n   2 Variables and    6 cases read in\n"),
             std::string::npos);
   EXPECT_NE(run.listing().find("\n         Casewise dataset   1:\n"
                                "         Data title:\n"
@@ -329,7 +328,7 @@ TEST(Cases, TitleRecordsAndUnreadableRecords) {
       {"a record that reads free form but not with the format is unreadable",
        "   1,2\n" + rec({1, 2}) + rec({3, 4}) + rec({5, 6}), {1, 3, 5}, "   1,2", "\n Data title:\n    1,2"},
       {"a second text line stops the run", "Title\n" + rec({1, 2}) + "second text\n" + rec({3, 4}), {}, "Title",
-       "\n *** Read format error in case   2 ***\n\n second text" + std::string(69, ' ') + "\n\n"},
+       "\n *** Read format error in case   2 ***\n\n second text\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -193,7 +193,7 @@ TEST(ClimateInterval, NewYearsWithinTheCoverageRetainTheDatasetsThatCoverThem) {
       << console;
   EXPECT_EQ(count_of(console, "    New first year: "), 2u);
   EXPECT_EQ(count_of(console, "    New last year:  "), 2u);
-  EXPECT_NE(console.find("New last year:    \n Climate record # 3 has been skipped\n " + padded("Station C", NAME_LENGTH) +
+  EXPECT_NE(console.find("New last year:  \n Climate record # 3 has been skipped\n Station C"
                          "\n Number of datasets retained:               2\n"
                          "\n Number of climate data sets read:      2\n"
                          " Total number of climate variables:     2\n"),
@@ -264,8 +264,8 @@ TEST(ClimateFormat, HelpAtTheMenuPreviewsTheFileAndSkipsItsHeaderLines) {
       << console;
   std::string separator;
   for (int i = 0; i < 40; ++i) separator += "- ";
-  EXPECT_NE(console.find("\n " + padded("heading line one", 80) + "\n " + padded("heading line two", 80) + "\n " +
-                         padded("Station X", 80) + "\n " + separator + "\n 1902"),
+  separator.pop_back();  // the console drops trailing blanks
+  EXPECT_NE(console.find("\n heading line one\n heading line two\n Station X\n " + separator + "\n 1902"),
             std::string::npos)
       << console;
   EXPECT_EQ(console.find("\n 1901"), std::string::npos) << "record 4 is not shown";

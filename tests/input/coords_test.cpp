@@ -189,8 +189,7 @@ TEST_F(CoordsDialog, FreeFormFileIsLoggedAndReplayedThroughTheStarredFormat) {
   EXPECT_EQ(count_of(console(), "Tree-ring coordinates file name"), 2u);
   const std::vector<Coord> pairs{{-110.5f, 35.25f}, {-111.0f, 36.5f}, {-112.75f, 37.0f}};
   expect_pairs(coords_, pairs);
-  EXPECT_NE(console().find("\n Tree-ring coordinates file successfully opened: " + padded("coords.txt", 40) + "\n"),
-            std::string::npos);
+  EXPECT_NE(console().find("\n Tree-ring coordinates file successfully opened: coords.txt\n"), std::string::npos);
   EXPECT_NE(console().find("\n Tree-ring coordinates read in:     3\n"), std::string::npos);
   EXPECT_EQ(log_lines(), (std::vector<std::string>{at(" Tree-ring coords file:", 35) + padded("coords.txt", 40),
                                                     at(" Tree-ring coords read format:", 35) + "* Free Format Read"}));
@@ -203,8 +202,8 @@ TEST_F(CoordsDialog, FreeFormFileIsLoggedAndReplayedThroughTheStarredFormat) {
   ASSERT_EQ(run(trcoords, ""), '3') << console();
   expect_pairs(coords_, pairs);
   EXPECT_EQ(console(),
-            "\n Tree-ring coordinates read from file: " + padded("coords.txt", 40) + "\n"
-            " Tree-ring coordinates format: " + padded("* Free Format Read", 40) + "\n"
+            "\n Tree-ring coordinates read from file: coords.txt\n"
+            " Tree-ring coordinates format: * Free Format Read\n"
             "\n Tree-ring coordinates read in:     3\n");
   EXPECT_EQ(listing_lines(),
             (std::vector<std::string>{"", at(at("", 10) + "Tree-ring coordinates read from file: ", 55) + padded("coords.txt", 40),
@@ -277,6 +276,28 @@ TEST_F(CoordsDialog, EveryRecordThatDoesNotReadIsPassedOverAndTheEndOfFileEndsRe
   }
 }
 
+// Read formats whose nested repetitions would step for hours on every record: refused like any
+// read format that cannot be interpreted, typed or replayed, so no pair is read and the
+// dialog ends at once.
+TEST_F(CoordsDialog, ANestedRepeatReadFormatFailsEveryReadTypedAndReplayed) {
+  tmp_.put("grid.txt", " -110.50   35.25\n -111.00   36.50\n");
+  for (const char* format : {"(1000000(1000000(x)),2f8.2)", "(1000000(1000(x)),2f8.2)"}) {
+    SCOPED_TRACE(format);
+    io_.set_replay(false);
+    io_.old_log.close();
+    io_.log.open("log.txt");
+    coords_.assign(coords_.size(), kUntouched);
+    ASSERT_EQ(run(climcoords, std::string("4\ngrid.txt\n") + format + "\n"), '4');
+    expect_pairs(coords_, {});
+    EXPECT_NE(console().find("\n Climate coordinates read in:       0\n"), std::string::npos) << console();
+
+    replay();
+    ASSERT_EQ(run(climcoords, ""), '4') << console();
+    expect_pairs(coords_, {});
+    EXPECT_NE(console().find("\n Climate coordinates read in:     0\n"), std::string::npos) << console();
+  }
+}
+
 TEST_F(CoordsDialog, FileWithMorePairsThanTheTableStoresUpToItsCapacityAndSaysSo) {
   coords_.assign(2, kUntouched);
   tmp_.put("c.txt", "1 2\n3 4\n5 6\n7 8\n");
@@ -300,7 +321,7 @@ TEST_F(CoordsDialog, ReplayOfAFileThatIsGoneEndsTheRunWithItsErrorLine) {
   ASSERT_TRUE(ended_);
   EXPECT_EQ(ended_->status, kStatusFailed);
   EXPECT_TRUE(ended_->message.empty());
-  EXPECT_EQ(console(), "\n *** Error opening series lat-lon file: " + padded("gone.txt", 40) + "\n");
+  EXPECT_EQ(console(), "\n *** Error opening series lat-lon file: gone.txt\n");
 }
 
 TEST_F(CoordsDialog, OldLogEndingInsideTheDialogEndsTheReplayWithTheInputErrorReport) {

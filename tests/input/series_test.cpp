@@ -126,7 +126,7 @@ TEST(Series, TypedLayoutsReadTheirValuesOverSeveralRecords) {
     if (c.title.empty()) {
       EXPECT_EQ(run.console().find("Data titles:"), std::string::npos);
     } else {
-      EXPECT_NE(run.console().find("\n Data titles:\n " + padded(c.title, 80) + "\n"), std::string::npos)
+      EXPECT_NE(run.console().find("\n Data titles:\n " + c.title + "\n"), std::string::npos)
           << run.console();
       EXPECT_NE(run.listing().find("\n         Data titles:\n         Series     1: " + padded(c.title, 60) + "\n"),
                 std::string::npos)
@@ -330,8 +330,7 @@ TEST(Series, TheSixthUnreadableRecordAsksANewFormatAtTheConsoleAndLogsNothing) {
     SeriesRun run("1\n1901\n1902\n(2I6)\n" + c.recovery + "\n");
     run.read(content);
     ASSERT_FALSE(run.end) << run.console();
-    EXPECT_NE(run.console().find("\n    *** Read format error in series     1 ***\n\n" + padded("    5.5   0.5", 81) +
-                                 "\n\n Data format (/ to exit)"),
+    EXPECT_NE(run.console().find("\n    *** Read format error in series     1 ***\n\n    5.5   0.5\n\n Data format (/ to exit)"),
               std::string::npos)
         << run.console();
     EXPECT_NE(run.listing().find("\n         *** Read format error in series     1 ***\n         " +

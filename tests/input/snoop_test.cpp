@@ -58,9 +58,9 @@ TEST(Snoop, ShowsTheFirstAndLastLinesUnderTheRuler) {
         << console;
     EXPECT_EQ(shown(console), pc.lines);
     EXPECT_NE(console.find("\n Skip how many lines (Max = 9)              ==> "), std::string::npos);
-    // A record is shown in an 80-character field from column 2.
+    // A record is shown from column 2 (its 80-character field without its trailing blanks).
     if (pc.k > 0) {
-      EXPECT_NE(console.find("\n rec 1" + std::string(75, ' ') + "\n"), std::string::npos);
+      EXPECT_NE(console.find("\n rec 1\n"), std::string::npos);
     }
     // Nothing skipped: the file is at its start again.
     std::string first;

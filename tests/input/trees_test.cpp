@@ -177,7 +177,64 @@ TEST(Trrw, DecadeRecordsGiveTheSeriesValues) {
     EXPECT_EQ(run.s.first_year, c.first_year);
     EXPECT_EQ(run.s.counter, 1);
     EXPECT_EQ(run.read_values(), c.values);
+    EXPECT_EQ(run.console(), "");  // records in step: no warning
   }
+}
+
+// The record with one character replaced at 1-based column `col`.
+std::string damaged(std::string record, std::size_t col, char c) {
+  record[col - 1] = c;
+  return record;
+}
+
+struct DamagedCase {
+  const char* name;
+  TrrwMode mode;
+  std::string content;
+  std::string warning;  // the console text
+  std::vector<float> values;
+};
+
+// A record that is no decade record inside a series, or a decade record whose year is not the
+// one its place implies: the values after it take the years of their place. The series reads
+// as before and is named once on the console.
+TEST(Trrw, DecadeRecordsOutOfStepAreNamedOnceAndReadAsBefore) {
+  const std::string misdated = "; later years may be misdated\n";
+  const std::vector<DamagedCase> cases{
+      {"a NUL byte in a ring width", TrrwMode::MR,
+       mr("ABC01", 1858, {1, 2}) + damaged(mr("ABC01", 1860, {3, 4, 5}), 20, '\0') + mr("ABC01", 1870, {6, 999}),
+       " *** Series 1 ABC01: unreadable record at 1860" + misdated, scaled({1, 2, 6}, 0.01f)},
+      {"a stray letter in an index", TrrwMode::IR,
+       ir("xxxstd", 1565, {9990, 9990, 9990, 9990, 9990, 985, 478, 1107, 1003, 734}) +
+           damaged(ir("xxxstd", 1570, {704, 676, 441}), 20, 'x') + ir("xxxstd", 1580, {535, 9990}),
+       " *** Series 1 xxxstd: unreadable record at 1570" + misdated,
+       scaled({985, 478, 1107, 1003, 734, 535}, 0.001f)},
+      {"a mistyped year", TrrwMode::MR,
+       mr("ABC01", 1858, {1, 2}) + mr("ABC01", 1880, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + mr("ABC01", 1870, {13, 999}),
+       " *** Series 1 ABC01: record of 1880 stands at 1860" + misdated,
+       scaled({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 0.01f)},
+      {"a decade left out", TrrwMode::MR, mr("ABC01", 1858, {1, 2}) + mr("ABC01", 1870, {3, 999}),
+       " *** Series 1 ABC01: record of 1870 stands at 1860" + misdated, scaled({1, 2, 3}, 0.01f)},
+      {"two damaged records, one warning", TrrwMode::MR,
+       mr("ABC01", 1858, {1, 2}) + note() + mr("ABC01", 1870, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + note() +
+           mr("ABC01", 1880, {13, 999}),
+       " *** Series 1 ABC01: unreadable record at 1860" + misdated,
+       scaled({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 0.01f)},
+      {"a series without an id is named by its number", TrrwMode::MR,
+       mr("", -53, {1, 2, 3}) + mr("", -40, {4, 999}), " *** Series 1: record of -40 stands at -50" + misdated,
+       scaled({1, 2, 3, 4}, 0.01f)},
+  };
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrrwRun run(c.content, c.mode);
+    ASSERT_FALSE(run.end);
+    EXPECT_EQ(run.console(), c.warning);
+    EXPECT_EQ(run.read_values(), c.values);
+  }
+  // Text lines before the first decade record are the series' own (its header): no warning.
+  TrrwRun headed(note() + note() + mr("ABC01", 1858, {1, 2}) + mr("ABC01", 1860, {3, 999}), TrrwMode::MR);
+  EXPECT_EQ(headed.read_values(), scaled({1, 2, 3}, 0.01f));
+  EXPECT_EQ(headed.console(), "");
 }
 
 TEST(Trrw, EndOfFileDropsAnUnterminatedSeries) {
@@ -321,6 +378,24 @@ TEST(Trees, SeriesWithoutValuesAndBlankRecordsArePassedOverAndNumberingFollowsTh
             "         Number of series:                     2\n");
 }
 
+TEST(Trees, ASeriesOutOfStepIsNamedOnConsoleAndListingBeforeItsLine) {
+  ReaderRun run("\n");
+  const std::string first = mr_series("FIRST", 1950, 1975);
+  const std::size_t second_record = first.find('\n') + 1;  // the record of 1960
+  run.read(text_line("FIRST   header") + first.substr(0, second_record) +
+           damaged(first.substr(second_record), 20, 'x') + mr_series("SECOND", 1955, 1980));
+  ASSERT_FALSE(run.end);
+  const std::string warning = "*** Series 1 FIRST: unreadable record at 1960; later years may be misdated";
+  EXPECT_EQ(testing::count_of(run.console(), warning), 1u);
+  EXPECT_EQ(run.console().find(" " + warning + "\n\n Number of tree-ring series read:     2\n"), 0u) << run.console();
+  const std::vector<std::string> listing = run.listing_lines();
+  ASSERT_GE(listing.size(), 2u);
+  EXPECT_EQ(listing[0], "         " + warning);
+  // The values of the damaged record are lost and the rest move up ten years, as before.
+  EXPECT_EQ(listing[1].substr(0, 40), "           1  FIRST     1950  1965    16");
+  EXPECT_EQ(listing[2].substr(0, 40), "           2  SECOND    1955  1980    26");
+}
+
 TEST(Trees, AFileWithoutSeriesReturnsNoVariablesAndAsksNothing) {
   ReaderRun run;  // no console answers: a question would end the run
   run.read(text_line("only a heading") + "\n" + mr("EMPTY", 1960, {999}));
@@ -444,9 +519,9 @@ TEST(Trees, AnEmptyAnswerAcceptsTheFullCommonPeriod) {
   EXPECT_EQ(run.console(), std::string(kPeriodConsole) +
                                " Selected common period:  1900-1975    76 years\n"
                                "\n Tree-ring series retained for modeling:\n"
-                               "    1    1  1900  1975   " + name_of("A", "A       first") + "\n"
-                               "    2    2  1900  1975   " + name_of("B", "B       second") + "\n"
-                               "    3    3  1900  1975   " + name_of("C", "C       third") + "\n");
+                               "    1    1  1900  1975   A        A       first\n"
+                               "    2    2  1900  1975   B        B       second\n"
+                               "    3    3  1900  1975   C        C       third\n");
   EXPECT_EQ(run.log(), " Common period okay:                 y\n");
   EXPECT_EQ(run.ds.first_year, 1900);
   EXPECT_EQ(run.ds.years, 76);

@@ -198,10 +198,9 @@ TEST(Lagit, ReplayTakesMasksAsRead) {
   EXPECT_EQ(lab.masks[0], "0000/      ");
   EXPECT_EQ(lab.masks[1], "00000h     ");
   expect_made(lab, 15, 1, 0, {{1, -1, "lag t-1 "}, {2, 0, "lag t 0 "}});
-  EXPECT_EQ(s.console(), "\n" + padded(sp(10) + "Lag Mask:", 81) + "\n" + padded(sp(10) + "54321012345", 81) + "\n" +
-                              padded(sp(10) + "-----0+++++", 81) + "\n" +
-                              " Var   1  0000/      \n"
-                              " Var   2  00000h     \n");
+  EXPECT_EQ(s.console(), "\n" + sp(10) + "Lag Mask:\n" + sp(10) + "54321012345\n" + sp(10) + "-----0+++++\n" +
+                              " Var   1  0000/\n"
+                              " Var   2  00000h\n");
 }
 
 // A log that ends inside the mask block ends the replay with the input-error report.
