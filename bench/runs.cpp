@@ -1,12 +1,12 @@
 // Whole runs timed per size. For each case: write its data (synthetic cases once per shape),
 // run the program once with the case's typed answers to get the log of an interactive run,
-// then time replays of that log as separate processes: wall time and peak resident size.
-// Each run goes as far as the program goes; the last console line says where it ended.
+// then time replays of that log, each in a process of its own, on one thread and on all the
+// machine's cores: wall time and peak resident size. Each run goes as far as the program
+// goes; the last console line says where it ended.
 //
 //   lunvo_bench_runs [--smoke] [--repeat N] [--dir FOLDER] [CASE ...]
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "datasets.h"
+#include "main/program.h"
 
 namespace fs = std::filesystem;
 
@@ -77,8 +78,9 @@ std::vector<Case> cases() {
   }
   // ar_first: the first year of the predictors' autoregressive modelling, 0 for none.
   // climate: the predictands as monthly climate (their annual mean), else as index series.
+  // predictand_ar: the predictands prewhitened too (over all their years).
   auto synthetic = [&](const std::string& name, const std::string& about, DataShape s, int ar_first, bool climate,
-                       int cal_first, const std::string& method, bool smoke) {
+                       int cal_first, const std::string& method, bool smoke, bool predictand_ar = false) {
     Case c;
     c.name = name;
     c.about = about;
@@ -89,7 +91,7 @@ std::vector<Case> cases() {
                 (ar_first > 0 ? prewhitened(ar_first, predictor_last) : kAsTheyAre) + kNoLags +
                 (climate ? monthly_climate(kPredictandClimateFile, s.predictands, '1', "111111111113")
                          : tree_indices(kPredictandFile)) +
-                kAsTheyAre + kNoLags + calibration(cal_first, predictand_last) + method + kRegressionOptions +
+                (predictand_ar ? prewhitened(s.predictand_first_year, predictand_last) : kAsTheyAre) + kNoLags + calibration(cal_first, predictand_last) + method + kRegressionOptions +
                 kVerification;
     c.in_smoke = smoke;
     c.in_full = !smoke;
@@ -103,9 +105,13 @@ std::vector<Case> cases() {
             kPointByPoint, false);
   synthetic("field-osr", "field: 300 x 1000 years, 300 x 100 years, orthogonal spatial", field, 1001, true, 1931,
             kOrthogonalSpatial, false);
-  // At full capacity the predictors are not prewhitened (the autoregressive backcasts need rows
-  // beyond the 2500 years) and the 3301 predictands are index series (more than the 2000
-  // climate datasets a file may hold).
+  synthetic("field-pbp-ar", "field, predictands prewhitened, point by point", field, 1001, true, 1931, kPointByPoint,
+            false, true);
+  synthetic("field-osr-ar", "field, predictands prewhitened, orthogonal spatial", field, 1001, true, 1931,
+            kOrthogonalSpatial, false, true);
+  // At full capacity neither data set is prewhitened (the autoregressive backcasts need rows
+  // beyond the 2500 and 200 years) and the 3301 predictands are index series (more than the
+  // 2000 climate datasets a file may hold).
   synthetic("capacity-pbp", "capacity: 1321 x 2500 years, 3301 x 200 years, point by point", capacity, 0, false,
             2351, kPointByPoint, false);
   synthetic("capacity-osr", "capacity: 1321 x 2500 years, 3301 x 200 years, orthogonal spatial", capacity, 0,
@@ -162,21 +168,21 @@ struct Timing {
   long peak_kb = 0;
 };
 
-// Runs the program in dir with stdin from the file `input`, its console going to `console`.
-Timing run_program(const fs::path& dir, const std::string& input, const std::string& console) {
+// Runs the program in dir, in a child process of its own, with stdin from the file `input`,
+// its console going to `console`, on `threads` threads (0: the machine's cores, as the program
+// itself runs).
+Timing run_program(const fs::path& dir, const std::string& input, const std::string& console, int threads) {
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    const int in = open(input.c_str(), O_RDONLY);
-    const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    execl(LUNVO_EXE, LUNVO_EXE, static_cast<char*>(nullptr));
-    _exit(127);
+    std::ifstream in(input, std::ios::binary);
+    std::ofstream out(console, std::ios::binary);
+    if (!in || !out) _exit(127);
+    const int status = lunvo::run_program(in, out, threads);
+    out.flush();
+    _exit(status);
   }
   int raw = 0;
   rusage usage{};
@@ -222,8 +228,8 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    std::printf("%-14s %-8s %9s %9s %9s %9s  %s\n", "case", "status", "typed s", "replay s", "min s", "peak MB",
-                "where the run ended");
+    std::printf("%-14s %-6s %8s | %9s %9s %8s | %9s %9s %8s | %s\n", "case", "status", "typed s", "1 thread s",
+                "min s", "peak MB", "all s", "min s", "peak MB", "where the run ended");
     for (const Case& c : cases()) {
       const bool chosen = wanted.empty() ? (smoke ? c.in_smoke : c.in_full)
                                          : std::find(wanted.begin(), wanted.end(), c.name) != wanted.end();
@@ -235,20 +241,33 @@ int main(int argc, char** argv) {
       }
       // The interactive run, whose log the replays reuse.
       spill(dir / "answers.txt", c.answers);
-      const Timing typed = run_program(dir, "answers.txt", "console_typed.txt");
+      const Timing typed = run_program(dir, "answers.txt", "console_typed.txt", 0);
       fs::copy_file(dir / "lunvoOSX_log.txt", dir / "replay_log.txt", fs::copy_options::overwrite_existing);
       spill(dir / "replay.txt", "\ny\nreplay_log.txt\n");
-      std::vector<Timing> runs;
-      for (int r = 0; r < repeat; ++r) runs.push_back(run_program(dir, "replay.txt", "console.txt"));
-      std::vector<double> seconds;
-      long peak = 0;
-      for (const Timing& t : runs) {
-        seconds.push_back(t.seconds);
-        peak = std::max(peak, t.peak_kb);
-      }
-      std::sort(seconds.begin(), seconds.end());
-      std::printf("%-14s %-8d %9.3f %9.3f %9.3f %9.1f  %s\n", c.name.c_str(), runs.back().status, typed.seconds,
-                  seconds[seconds.size() / 2], seconds.front(), static_cast<double>(peak) / 1024.0,
+      struct Summary {
+        double median = 0, least = 0;
+        long peak = 0;
+        int status = 0;
+      };
+      const auto timed = [&](int threads) {
+        std::vector<double> seconds;
+        Summary sum;
+        for (int r = 0; r < repeat; ++r) {
+          const Timing t = run_program(dir, "replay.txt", "console.txt", threads);
+          seconds.push_back(t.seconds);
+          sum.peak = std::max(sum.peak, t.peak_kb);
+          sum.status = t.status;
+        }
+        std::sort(seconds.begin(), seconds.end());
+        sum.median = seconds[seconds.size() / 2];
+        sum.least = seconds.front();
+        return sum;
+      };
+      const Summary one = timed(1);
+      const Summary all = timed(0);
+      std::printf("%-14s %-6d %8.3f | %9.3f %9.3f %8.1f | %9.3f %9.3f %8.1f | %s\n", c.name.c_str(),
+                  one.status == all.status ? all.status : -1, typed.seconds, one.median, one.least,
+                  static_cast<double>(one.peak) / 1024.0, all.median, all.least, static_cast<double>(all.peak) / 1024.0,
                   last_line(slurp(dir / "console.txt")).c_str());
       std::fflush(stdout);
     }

@@ -13,7 +13,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -317,17 +316,13 @@ std::shared_ptr<const Compiled> compiled(std::string_view text) {
   // The cache: one compiled layout per distinct text, up to kMaxCached texts (the program's
   // own layouts are far fewer). Past that a layout is compiled for the one transfer that
   // asks, so that a stream of distinct typed layouts cannot make the cache grow without end.
-  // A transfer holds its layout through the shared pointer; the lock lets any thread format.
+  // A transfer holds its layout through the shared pointer. Each thread keeps a cache of its
+  // own, so that the worker threads format side by side without locks or shared counts.
   constexpr std::size_t kMaxCached = 4096;
-  static std::mutex guard;
-  static std::unordered_map<std::string, std::shared_ptr<const Compiled>, TextHash, std::equal_to<>> cache;
-  {
-    const std::lock_guard<std::mutex> lock(guard);
-    if (auto it = cache.find(text); it != cache.end()) return it->second;
-  }
+  thread_local std::unordered_map<std::string, std::shared_ptr<const Compiled>, TextHash, std::equal_to<>> cache;
+  if (auto it = cache.find(text); it != cache.end()) return it->second;
   auto c = std::make_shared<Compiled>();
   c->error = Compiler(text).run(c->layout);
-  const std::lock_guard<std::mutex> lock(guard);
   if (cache.size() < kMaxCached) cache.emplace(std::string(text), c);
   return c;
 }

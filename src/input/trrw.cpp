@@ -75,7 +75,10 @@ int first_record_values(int year) {
 void warn_misdated(Io& io, const TreeSeries& s, int due, std::optional<int> year) {
   const std::size_t id_end = s.id.find_last_not_of(' ');
   std::string series = std::to_string(s.counter);
-  if (id_end != std::string::npos) series += " " + s.id.substr(0, id_end + 1);
+  if (id_end != std::string::npos) {
+    series += ' ';
+    series.append(s.id, 0, id_end + 1);
+  }
   if (year) {
     io.con("(1x,'*** Series ',a,': record of ',a,' stands at ',a,'; later years may be misdated')",
            series, std::to_string(*year), std::to_string(due));

@@ -17,9 +17,10 @@
 
 namespace lunvo {
 
-int run_program(std::istream& in, std::ostream& out) {
+int run_program(std::istream& in, std::ostream& out, int threads) {
   Io io(in, out);
   auto run = std::make_unique<Run>();
+  run->threads = threads;
   try {
     startup(io, run->options);
     read_dataset(io, *run, Role::kPredictor);

@@ -24,7 +24,8 @@ CalibrationContext calibration_context(const Run& run, ConstMatView predictands,
 
 void reconstruct(Io& io, Run& run) {
   const CalibrationContext in = calibration_context(run, run.y.data.cview(), run.y.vars);
-  screen(io, run.regression, in, run.screen_scratch, run.models);
+  run.screen_workers.threads = run.threads;
+  screen(io, run.regression, in, run.screen_scratch, run.models, &run.screen_workers);
 }
 
 }  // namespace lunvo

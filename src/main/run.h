@@ -94,6 +94,9 @@ struct PredictandComponents {
 };
 
 struct Run {
+  // The threads the regression engine and the verification may work on: 0 takes the machine's
+  // cores (one for a small run). Every count gives the same output.
+  int threads = 0;
   RunOptions options;
   DataSet x{MAX_PREDICTOR_YEARS, MAX_PREDICTORS};    // predictors
   DataSet y{MAX_PREDICTAND_YEARS, MAX_PREDICTANDS};  // predictands
@@ -123,6 +126,7 @@ struct Run {
   // later stages read.
   ScreenOptions regression;
   ScreenScratch screen_scratch{work.view(), cal.view()};
+  ScreenWorkers screen_workers;
   ScreenResults models;
 
   // The regression method: "2" is orthogonal spatial regression, any other answer point by

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/dialogue.h"
+#include "common/parallel.h"
 #include "common/report.h"
 #include "main/run.h"
 #include "stats/moment.h"
@@ -220,26 +221,54 @@ VerifySettings settings_of(const Run& run) {
 void verify_models(Io& io, Run& run, Setting setting, int models, const VerifySettings& st, bool pauses) {
   if (models > MAX_PREDICTANDS) throw std::logic_error("verification: more models than the tables hold");
   StatTables& tables = run.tables;
-  Report report;
-  for (int k = 1; k <= models; ++k) {
+  // One model's work: about the bootstrap's resamples of the calibration years.
+  const double work = static_cast<double>(BOOTSTRAP_REPLICATES) * (st.cal_years + st.period.years());
+  const int threads = worker_threads(run.threads, models, work, pauses);
+  std::vector<std::unique_ptr<VerifyWork>>& own = run.verification.own;
+  if (threads > 1 && static_cast<int>(own.size()) < threads - 1) own.resize(static_cast<std::size_t>(threads - 1));
+  // What one model leaves: its report, its series' number and its statistics.
+  struct Slot {
+    Report report;
+    int number = 0;
+    ModelVerification result;
+  };
+  std::vector<Slot> slots(static_cast<std::size_t>(threads > 1 ? 4 * threads : 1));
+  const auto slot_of = [&](int k) -> Slot& { return slots[static_cast<std::size_t>(k - 1) % slots.size()]; };
+
+  // Every model reads only the run's series and its own reconstruction column, and writes only
+  // that column (re-centring), its worker's work block and its slot.
+  const auto model = [&](int w, int k) {
+    VerifyWork* work_block = &run.verification.work;
+    if (w > 0) {
+      auto& mine = own[static_cast<std::size_t>(w - 1)];
+      if (!mine) mine = std::make_unique<VerifyWork>();
+      work_block = mine.get();
+    }
+    Slot& slot = slot_of(k);
     const ModelSeries series = series_of(run, setting, k);
-    const ModelVerification v = verify_model(st, series, run.verification.work, report);
-    tables.label(k) = series.number;
+    slot.number = series.number;
+    slot.result = verify_model(st, series, *work_block, slot.report);
+  };
+  const auto take = [&](int k) {
+    Slot& slot = slot_of(k);
+    const ModelVerification& v = slot.result;
+    tables.label(k) = slot.number;
     tables.moments(k) = v.moments;
     tables.stats(kCalibration, k) = v.stats[kCalibration];
     if (st.calibration_only) {
-      summarize_calibration(tables, k, run.y.coords.at(static_cast<std::size_t>(series.number - 1)));
+      summarize_calibration(tables, k, run.y.coords.at(static_cast<std::size_t>(slot.number - 1)));
     } else {
       for (int t = kCalibrationDifferenced; t < kStatTables; ++t) {
         tables.stats(static_cast<StatTable>(t), k) = v.stats[static_cast<std::size_t>(t)];
       }
     }
-    report.play(io);
+    slot.report.play(io);
     if (pauses) {
       std::string answer;
       read_answer(io, {"(/1x,'<ret> to continue or / to stop',1x,$)", 1, kStop}, answer);
     }
-  }
+  };
+  run_in_order(threads, models, static_cast<int>(slots.size()), model, take);
   tables.listed = models;
 }
 

@@ -9,7 +9,9 @@
 // Sink it reports to; the loop over the models plays each model's report to the run's streams
 // in model order and keeps the question, the pauses and the tables.
 #include <array>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "common/capacity.h"
 #include "common/io.h"
@@ -91,11 +93,13 @@ ModelVerification verify_model(const VerifySettings& settings, const ModelSeries
                                Sink& out);
 
 // The verification state the run keeps: the output length asked once per run (blank, i.e.
-// short, until asked), the period, and the work block.
+// short, until asked), the period, and the work block; the work blocks of the worker threads
+// beyond the first are made when first needed and kept to the end of the run.
 struct VerificationState {
   char output_length = ' ';
   VerificationPeriod period;
   VerifyWork work;
+  std::vector<std::unique_ptr<VerifyWork>> own;  // entry w - 1: worker w's work block
 };
 
 // The first verification after the regression stage (and the back-transformation in orthogonal

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -36,6 +38,24 @@ void print_matrix(const CrossResults& out, int nv, OutFile& listing) {
 constexpr int kTile = 64;  // rows and columns of a tile of R
 constexpr int kPass = 32;  // rows of x a tile takes at a time
 
+
+// reciprocal_quotient on eight lanes: widened to 64 bits, multiplied, rounded back to 32.
+__attribute__((target("avx512f"))) inline __m256 quotient(__m256 a, __m512d rd) {
+  const __mmask8 all = 0xFF;  // the zero-masking forms: the plain ones trip a false warning of GCC 12
+  return _mm512_maskz_cvtpd_ps(all, _mm512_mul_pd(_mm512_maskz_cvtps_pd(all, a), rd));
+}
+
+bool has_wide_vectors() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"); }
+
+__attribute__((target("avx512f,avx512vl"))) void wide_quotients(const float* a, int n, double rd, float* q) {
+  const __m512d r = _mm512_set1_pd(rd);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_ps(q + i, quotient(_mm256_loadu_ps(a + i), r));
+  if (i == n) return;
+  const __mmask8 lanes = static_cast<__mmask8>((1u << (n - i)) - 1u);
+  _mm256_mask_storeu_ps(q + i, lanes, quotient(_mm256_maskz_loadu_ps(lanes, a + i), r));
+}
+
 // The running sums S(c) of columns c0..c1 of x, and the deviations t x(k,c) - S(c) (t = k)
 // of the rows of the current pass, for one tile's columns.
 struct TileColumns {
@@ -55,7 +75,42 @@ struct TileColumns {
       }
     }
   }
+  // The smallest non-zero and the largest magnitude of each row's deviations, and whether
+  // they are all finite.
+  float smallest[kPass], largest[kPass];
+  bool finite[kPass];
+  void take_bounds(int count) {
+    for (int i = 0; i < count; ++i) {
+      float small = std::numeric_limits<float>::infinity();
+      float large = 0.0f;
+      bool ok = true;
+      for (int c = 0; c <= c1 - c0; ++c) {
+        const float v = std::fabs(dev[i][c]);
+        ok = ok && v <= std::numeric_limits<float>::max();
+        small = v != 0.0f && v < small ? v : small;
+        large = v > large ? v : large;
+      }
+      smallest[i] = small;
+      largest[i] = large;
+      finite[i] = ok;
+    }
+  }
 };
+
+// True when every product of a deviation of row i in `across` and one in `down`, divided by
+// d[i], is exactly zero or a finite quotient of at least 2^-125, for every row i0..count-1 of
+// the pass: then quotient() gives every term's bits. A non-zero exact product p >= 2^-123 d
+// rounds to at least 2^-123 d (1 - 2^-24) > 2^-124 d; one of at most 2^127 stays finite, and
+// d >= 2 keeps the quotients below 2^127.
+bool rows_fit_reciprocal(const TileColumns& across, const TileColumns& down, int i0, int count, const float* d) {
+  for (int i = i0; i < count; ++i) {
+    if (!across.finite[i] || !down.finite[i] || !(d[i] >= 2.0f)) return false;
+    if (static_cast<double>(across.largest[i]) * down.largest[i] > 0x1p127) return false;
+    const double small = static_cast<double>(across.smallest[i]) * down.smallest[i];  // inf: no non-zero
+    if (small < 0x1p-123 * d[i]) return false;
+  }
+  return true;
+}
 
 // Rows j .. j + 4 kVectors - 1 of column l of R through the pass's rows i0..count-1, held in
 // registers meanwhile: R(j,l) += (dev(l) dev(j)) / d row after row.
@@ -72,17 +127,67 @@ void pass_rows(float* rl, const TileColumns& across, int l, const TileColumns& d
   for (int v = 0; v < kVectors; ++v) store_lanes(rl + j - 1 + v * kLanes, acc[v]);
 }
 
+// Column l of the tile, rows max(j0, l)..j1, by division.
+void pass_column(float* rl, const TileColumns& across, int l, const TileColumns& rows, int j0, int j1, int i0,
+                 int count, const float* d) {
+  int j = std::max(j0, l);
+  for (; j + 4 * kLanes - 1 <= j1; j += 4 * kLanes) pass_rows<4>(rl, across, l, rows, j, i0, count, d);
+  for (; j + kLanes - 1 <= j1; j += kLanes) pass_rows<1>(rl, across, l, rows, j, i0, count, d);
+  for (; j <= j1; ++j) {
+    float acc = rl[j - 1];
+    for (int i = i0; i < count; ++i) acc = acc + (across.dev[i][l - across.c0] * rows.dev[i][j - rows.c0]) / d[i];
+    rl[j - 1] = acc;
+  }
+}
+
+// The same with each quotient by the reciprocal rd[i] (rows_fit_reciprocal must hold), eight
+// rows of R in a vector.
+template <int kVectors>
+__attribute__((target("avx512f"))) void pass_rows_wide(float* rl, const TileColumns& across, int l,
+                                                      const TileColumns& down, int j, int i0, int count,
+                                                      const double* rd) {
+  __m256 acc[kVectors];
+  for (int v = 0; v < kVectors; ++v) acc[v] = _mm256_loadu_ps(rl + j - 1 + v * 8);
+  for (int i = i0; i < count; ++i) {
+    const __m256 dl = _mm256_set1_ps(across.dev[i][l - across.c0]);
+    const __m512d r = _mm512_set1_pd(rd[i]);
+    const float* dj = &down.dev[i][j - down.c0];
+    for (int v = 0; v < kVectors; ++v)
+      acc[v] = _mm256_add_ps(acc[v], quotient(_mm256_mul_ps(dl, _mm256_loadu_ps(dj + v * 8)), r));
+  }
+  for (int v = 0; v < kVectors; ++v) _mm256_storeu_ps(rl + j - 1 + v * 8, acc[v]);
+}
+
+__attribute__((target("avx512f,avx512vl"))) void pass_column_wide(float* rl, const TileColumns& across, int l,
+                                                                   const TileColumns& rows, int j0, int j1, int i0,
+                                                                   int count, const double* rd) {
+  int j = std::max(j0, l);
+  for (; j + 4 * 8 - 1 <= j1; j += 4 * 8) pass_rows_wide<4>(rl, across, l, rows, j, i0, count, rd);
+  for (; j + 8 - 1 <= j1; j += 8) pass_rows_wide<1>(rl, across, l, rows, j, i0, count, rd);
+  if (j > j1) return;
+  // The last rows, fewer than eight, in the lanes of one vector that a mask selects.
+  const __mmask8 lanes = static_cast<__mmask8>((1u << (j1 - j + 1)) - 1u);
+  __m256 acc = _mm256_maskz_loadu_ps(lanes, rl + j - 1);
+  for (int i = i0; i < count; ++i) {
+    const __m256 dl = _mm256_set1_ps(across.dev[i][l - across.c0]);
+    const __m256 dj = _mm256_maskz_loadu_ps(lanes, &rows.dev[i][j - rows.c0]);
+    acc = _mm256_add_ps(acc, quotient(_mm256_mul_ps(dl, dj), _mm512_set1_pd(rd[i])));
+  }
+  _mm256_mask_storeu_ps(rl + j - 1, lanes, acc);
+}
+
 // R(j,l) += (dev(k,l) dev(k,j)) / (t t - t) over rows k = 2..n in order, for the lower
 // triangle j >= l of the tile of columns l0..l1 and rows j0..j1 of R. The rows of x pass in
 // groups; each group's terms are added to a few elements at a time held in registers. Each
 // tile forms its columns' running sums afresh, by the same additions in the same order.
-void accumulate_tile(MatView x, int n, MatView r, int l0, int l1, int j0, int j1) {
+void accumulate_tile(MatView x, int n, MatView r, int l0, int l1, int j0, int j1, bool wide) {
   TileColumns across(l0, l1);
   TileColumns down(j0, j1);
   const bool diagonal = j0 == l0;  // then the tile's rows are its columns
   const TileColumns& rows = diagonal ? across : down;
   float t[kPass];
   float d[kPass];
+  double rd[kPass];
   float tk = 0.0f;
   for (int k0 = 1; k0 <= n; k0 += kPass) {
     const int count = std::min(kPass, n - k0 + 1);
@@ -90,25 +195,34 @@ void accumulate_tile(MatView x, int n, MatView r, int l0, int l1, int j0, int j1
       tk = tk + 1.0f;
       t[i] = tk;
       d[i] = tk * tk - tk;
+      rd[i] = 1.0 / static_cast<double>(d[i]);
     }
     across.take_rows(x, k0, count, t);
     if (!diagonal) down.take_rows(x, k0, count, t);
+    if (wide) {
+      across.take_bounds(count);
+      if (!diagonal) down.take_bounds(count);
+    }
     const int i0 = k0 == 1 ? 1 : 0;  // the first row adds nothing
+    const bool reciprocal = wide && rows_fit_reciprocal(across, rows, i0, count, d);
     for (int l = l0; l <= l1; ++l) {
-      float* rl = r.col(l);
-      int j = std::max(j0, l);
-      for (; j + 4 * kLanes - 1 <= j1; j += 4 * kLanes) pass_rows<4>(rl, across, l, rows, j, i0, count, d);
-      for (; j + kLanes - 1 <= j1; j += kLanes) pass_rows<1>(rl, across, l, rows, j, i0, count, d);
-      for (; j <= j1; ++j) {
-        float acc = rl[j - 1];
-        for (int i = i0; i < count; ++i) acc = acc + (across.dev[i][l - l0] * rows.dev[i][j - j0]) / d[i];
-        rl[j - 1] = acc;
+      if (reciprocal) {
+        pass_column_wide(r.col(l), across, l, rows, j0, j1, i0, count, rd);
+      } else {
+        pass_column(r.col(l), across, l, rows, j0, j1, i0, count, d);
       }
     }
   }
 }
 
 }  // namespace
+
+bool reciprocal_quotients(std::span<const float> a, float d, std::span<float> q) {
+  if (q.size() < a.size()) throw std::logic_error("reciprocal_quotients: fewer results than values");
+  if (!has_wide_vectors()) return false;
+  wide_quotients(a.data(), static_cast<int>(a.size()), 1.0 / static_cast<double>(d), q.data());
+  return true;
+}
 
 // The sums of products are formed for the lower triangle only, tile by tile, and the upper
 // triangle is copied from it at the end: (a b) / d and (b a) / d are the same number, so the
@@ -121,9 +235,11 @@ void cross(MatView x, int n, int nv, const CrossResults& out, int standardize, i
     throw std::logic_error("cross: block larger than its storage");
 
   for (int l = 1; l <= nv; ++l) std::fill(out.r.col(l) + l - 1, out.r.col(l) + nv, 0.0f);
+  const bool wide = has_wide_vectors();
   for (int l0 = 1; l0 <= nv; l0 += kTile) {
     const int l1 = std::min(l0 + kTile - 1, nv);
-    for (int j0 = l0; j0 <= nv; j0 += kTile) accumulate_tile(x, n, out.r, l0, l1, j0, std::min(j0 + kTile - 1, nv));
+    for (int j0 = l0; j0 <= nv; j0 += kTile)
+      accumulate_tile(x, n, out.r, l0, l1, j0, std::min(j0 + kTile - 1, nv), wide);
   }
   for (int j = 1; j <= nv; ++j) {
     const float* xj = x.col(j);

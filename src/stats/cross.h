@@ -30,9 +30,42 @@ struct CrossResults {
 // of deviations from the mean. All sums are 32-bit, in row order; the loops visit R in tiles,
 // each element seeing its terms in that order.
 //
+// Where the processor has 512-bit vectors (AVX-512 F and VL) the quotients of a pass of rows
+// through a tile are formed by reciprocal_quotient, eight at a time, when the pass's deviations
+// keep every quotient exactly zero or finite and at least 2^-125 (see below); otherwise, and
+// on other processors, by division. Both give every quotient's bits.
+//
 // Values at or below MISSING_VALUE take part in the statistics like any other value; only
 // the centring or standardisation passes over them. Nothing is checked: a constant column
 // has a standard deviation of 0 and non-finite correlations and z-scores.
 void cross(MatView x, int n, int nv, const CrossResults& out, int standardize, int print, OutFile& listing);
+
+// The quotient a / d of 32-bit reals, correctly rounded, by a multiplication with the 64-bit
+// reciprocal rd = 1 / d (itself rounded to 64 bits): the 32-bit rounding of a rd, the same
+// float as a / d whenever a / d is in the normal range.
+//
+// Why it is the same number: rd = (1 / d)(1 + e1) and a rd rounded to 64 bits is
+// q' = (a / d)(1 + e1)(1 + e2), |e1|, |e2| <= 2^-53, so |q' - q| < 2^-51 |q| for q = a / d.
+// Rounding to 32 bits gives the same result for q' as for q unless a rounding midpoint (a
+// number of 25 significant bits halfway between two neighbouring floats) lies between them,
+// or q' is past the overflow bound while q is not. Take q in the normal range, 2^e <= |q| <
+// 2^(e+1) with e >= -126, where the midpoints are m = M 2^(e-24), M odd. Write a = A 2^ea and
+// d = D 2^ed with integers |A|, D < 2^24 (signs aside: d > 0). q is never a midpoint: a = m d would make A's odd
+// part (below 2^24) equal M D's (at least M > 2^24). So a - m d is a non-zero multiple of
+// 2^min(ea, e-24+ed), and |q - m| = |a - m d| / d > 2^min(ea - ed - 24, e - 48) since d <
+// 2^(ed+24); and |A| < 2^24 with |a| >= 2^e d >= 2^(e+ed) gives ea > e + ed - 24, so |q - m|
+// > 2^(e-48) > 2^-49 |q|. The midpoints outside q's binade are further still (the nearest,
+// below 2^e, lies 2^(e-25) from it), and the overflow bound is itself a midpoint: none lies
+// between q and q', and q' rounds to the float q rounds to. Nothing under- or
+// overflows in 64 bits: 2^-277 < |a rd| < 2^277 for every finite non-zero a and d.
+//
+// The argument is made for the normal range; outside it (q below 2^-126, where the rounding
+// grid is fixed, or q infinite or not a number) cross does not rely on the reciprocal and
+// divides. A zero a gives the signed zero a / d gives.
+inline float reciprocal_quotient(float a, double rd) { return static_cast<float>(static_cast<double>(a) * rd); }
+
+// cross's vector form of it: q[i] = reciprocal_quotient(a[i], 1 / d) for every i, where the
+// processor has AVX-512 F and VL; false, and nothing written, where it has not.
+bool reciprocal_quotients(std::span<const float> a, float d, std::span<float> q);
 
 }  // namespace lunvo

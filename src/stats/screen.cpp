@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/dialogue.h"
+#include "common/parallel.h"
 #include "common/report.h"
 #include "common/run_end.h"
 #include "stats/moment.h"
@@ -84,7 +87,8 @@ PredictandOutcome screen_predictand(const CalibrationContext& in, const ScreenOp
   return outcome;
 }
 
-void screen(Io& io, ScreenOptions& options, const CalibrationContext& in, ScreenScratch& s, ScreenResults& results) {
+void screen(Io& io, ScreenOptions& options, const CalibrationContext& in, ScreenScratch& s, ScreenResults& results,
+            ScreenWorkers* workers) {
   if (in.cal_years < kMinRegressionYears) {
     io.lst("(/t10,'*** Too few calibration years for a regression: ',i4)", in.cal_years);
     std::string message = fmt("(1x,'*** Too few calibration years for a regression: ',i4)", in.cal_years);
@@ -99,27 +103,54 @@ void screen(Io& io, ScreenOptions& options, const CalibrationContext& in, Screen
   ask_screen_options(io, options, in.nx);
 
   const bool pauses = in.ny <= kConsoleTablePredictands && (io.log_mode() == 'N' || io.log_mode() == 'n');
-  int m = 0;
-  Report report;
-  for (int j = 1; j <= in.ny; ++j) {
-    const PredictandOutcome outcome = screen_predictand(in, options, j, s, report);
-    report.play(io);
+  // One predictand's work: about the screening, the component scores of every year and the
+  // decomposition of the screened correlations.
+  const double work = static_cast<double>(in.nx) * (in.x_years + in.cal_years + in.nx);
+  const int threads = workers ? worker_threads(workers->threads, in.ny, work, pauses) : 1;
+  if (threads > 1 && static_cast<int>(workers->own.size()) < threads - 1) workers->own.resize(threads - 1);
+  const auto scratch_of = [&](int w) -> ScreenScratch& {
+    if (w == 0) return s;
+    auto& own = workers->own[static_cast<std::size_t>(w - 1)];
+    if (!own) own = std::make_unique<ScreenWorkers::Own>();
+    return own->scratch;
+  };
+  // What one predictand leaves: its report, its screened predictors and its reconstruction.
+  struct Slot {
+    Report report;
+    PredictandOutcome outcome;
+    std::vector<int> screened;
+    std::vector<float> recon;
+  };
+  std::vector<Slot> slots(static_cast<std::size_t>(threads > 1 ? 4 * threads : 1));
+  const auto slot_of = [&](int j) -> Slot& { return slots[static_cast<std::size_t>(j - 1) % slots.size()]; };
 
-    const int q = outcome.screened;
-    std::copy_n(s.screened.begin(), q,
+  int m = 0;
+  const auto predictand = [&](int w, int j) {
+    ScreenScratch& scratch = scratch_of(w);
+    Slot& slot = slot_of(j);
+    slot.outcome = screen_predictand(in, options, j, scratch, slot.report);
+    slot.screened.assign(scratch.screened.begin(), scratch.screened.begin() + slot.outcome.screened);
+    if (slot.outcome.model) slot.recon.assign(scratch.recon.begin(), scratch.recon.begin() + in.x_years);
+  };
+  const auto take = [&](int j) {
+    Slot& slot = slot_of(j);
+    slot.report.play(io);
+    const int q = slot.outcome.screened;
+    std::copy_n(slot.screened.begin(), q,
                 results.screened.begin() + static_cast<std::ptrdiff_t>(j - 1) * MAX_PREDICTORS);
     results.model_predictand[static_cast<std::size_t>(j - 1)] = q;
-    if (!outcome.model) continue;
+    if (!slot.outcome.model) return;
 
     ++m;
     results.model_predictand[static_cast<std::size_t>(m - 1)] = j;
     results.model_label[static_cast<std::size_t>(m - 1)] = j;
-    std::copy_n(s.recon.begin(), in.x_years, results.recon.col(m));
+    std::copy_n(slot.recon.begin(), in.x_years, results.recon.col(m));
     if (pauses) {
       std::string answer;
       read_answer(io, {"(/1x,'<ret> to continue or / to stop',1x,$)", 1, kStop}, answer);
     }
-  }
+  };
+  run_in_order(threads, in.ny, static_cast<int>(slots.size()), predictand, take);
   results.model_count = m;
   if (m == 0) end_run(kStatusFailed, "No regression models passed");
 }

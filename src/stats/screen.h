@@ -8,6 +8,7 @@
 // its own scratch, and sends every console line, listing line, pause and file to a Sink; the
 // loop (`screen`) asks the options, plays each predictand's report to the run's streams in
 // predictand order, numbers the models and places their reconstructions.
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,6 +89,20 @@ struct PredictandOutcome {
   bool model = false;   // a model was chosen; its reconstruction is in the scratch
 };
 
+// The scratch of the engine's worker threads: worker 0 works in the run's scratch, every other
+// worker in one of its own with its own work matrices, made when a run first needs it and kept
+// to the end of the run. Only the parts of the matrices a predictand uses are ever touched.
+struct ScreenWorkers {
+  struct Own {
+    Matrix work{MAX_PREDICTOR_YEARS, MAX_PREDICTORS};
+    // The calibration work: never more than N + 1 columns of component scores and predictand.
+    Matrix cal{MAX_PREDICTAND_YEARS, MAX_PREDICTAND_YEARS + 1};
+    ScreenScratch scratch{work.view(), cal.view()};
+  };
+  int threads = 0;  // threads asked for; 0: the machine's cores (one for a small run)
+  std::vector<std::unique_ptr<Own>> own;  // entry w - 1: worker w's scratch
+};
+
 // What the later stages read, allocated once per run.
 struct ScreenResults {
   Matrix recon{MAX_PREDICTOR_YEARS, MAX_PREDICTANDS};  // column m: model m over all predictor years
@@ -123,8 +138,10 @@ PredictandOutcome screen_predictand(const CalibrationContext& in, const ScreenOp
 
 // screen: the options dialogue, then one model per predictand. Fills `results`; stops the run
 // with "No regression models passed" when no predictand got a model, and at entry when the
-// calibration period has fewer than kMinRegressionYears years.
-void screen(Io& io, ScreenOptions& options, const CalibrationContext& in, ScreenScratch& s, ScreenResults& results);
+// calibration period has fewer than kMinRegressionYears years. The predictands are worked on by
+// the workers' threads and reported in predictand order; without workers on one thread, in `s`.
+void screen(Io& io, ScreenOptions& options, const CalibrationContext& in, ScreenScratch& s, ScreenResults& results,
+            ScreenWorkers* workers = nullptr);
 
 // The parts of one predictand's work, in the order they run (screen_pca.cpp, screen_model.cpp).
 // Components of the q screened predictors and their standardised scores: returns K, the

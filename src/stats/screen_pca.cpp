@@ -10,6 +10,7 @@
 
 #include "stats/cross.h"
 #include "stats/eigen.h"
+#include "stats/lanes.h"
 #include "stats/screen.h"
 
 namespace lunvo {
@@ -67,6 +68,59 @@ std::string scores_file(const CalibrationContext& in, int j, int k, const Screen
     text += fmt("(1x,i4,10000f8.3)", in.x_first + y - 1, row);
   }
   return text;
+}
+
+// The scores of years y0 + 1 .. y0 + kVectors kLanes of components c0 .. c0 + kComponents - 1
+// through screened predictors a0 .. a1: each score is the running sum of loading times
+// predictor over the screened predictors in their order, from zero at a0 = 1, else from the
+// value the predictors before a0 left in the work matrix; held in registers meanwhile.
+template <int kVectors, int kComponents>
+void score_block(const CalibrationContext& in, int a0, int a1, int y0, int c0, ScreenScratch& s) {
+  Lanes acc[kComponents][kVectors];
+  for (int c = 0; c < kComponents; ++c)
+    for (int v = 0; v < kVectors; ++v)
+      acc[c][v] = a0 == 1 ? Lanes{} : load_lanes(s.work.col(c0 + c) + y0 + v * kLanes);
+  for (int a = a0; a <= a1; ++a) {
+    const float* x = in.x.col(s.screened[static_cast<std::size_t>(a - 1)]) + y0;
+    Lanes xv[kVectors];
+    for (int v = 0; v < kVectors; ++v) xv[v] = load_lanes(x + v * kLanes);
+    for (int c = 0; c < kComponents; ++c) {
+      const float loading = s.screened_r(a, c0 + c);
+      for (int v = 0; v < kVectors; ++v) acc[c][v] = acc[c][v] + loading * xv[v];
+    }
+  }
+  for (int c = 0; c < kComponents; ++c)
+    for (int v = 0; v < kVectors; ++v) store_lanes(s.work.col(c0 + c) + y0 + v * kLanes, acc[c][v]);
+}
+
+// The scores of the first k components in every predictor year, into columns 1..k of the work
+// matrix. Each score is the 32-bit sum over the screened predictors in their order of loading
+// times predictor value, from zero. The years go in blocks and the predictors in runs, and for
+// each the components in groups: the values of a run of predictors over a block of years stay
+// in cache while every group reads them.
+void component_scores(const CalibrationContext& in, int q, int k, ScreenScratch& s) {
+  constexpr int kVectors = 4;
+  constexpr int kBlock = kVectors * kLanes;  // years of a block
+  constexpr int kGroup = 2;                  // components of a group: 8 sums and 4 values in registers
+  constexpr int kRun = 128;                  // predictors of a run: 8 KB of values
+  int y0 = 0;
+  for (; y0 + kBlock <= in.x_years; y0 += kBlock) {
+    for (int a0 = 1; a0 <= q; a0 += kRun) {
+      const int a1 = std::min(q, a0 + kRun - 1);
+      int c0 = 1;
+      for (; c0 + kGroup - 1 <= k; c0 += kGroup) score_block<kVectors, kGroup>(in, a0, a1, y0, c0, s);
+      for (; c0 <= k; ++c0) score_block<kVectors, 1>(in, a0, a1, y0, c0, s);
+    }
+  }
+  for (int c = 1; c <= k; ++c) {
+    float* score = s.work.col(c);
+    for (int y = y0; y < in.x_years; ++y) {
+      float sum = 0.0f;
+      for (int a = 1; a <= q; ++a)
+        sum = sum + s.screened_r(a, c) * in.x.col(s.screened[static_cast<std::size_t>(a - 1)])[y];
+      score[y] = sum;
+    }
+  }
 }
 
 // The eigenvalue table and the retention rule; returns K.
@@ -181,18 +235,8 @@ int predictor_components(const CalibrationContext& in, const ScreenOptions& o, i
     }
     if (in.save) out.write_file(predictand_file_name("lunvoOSX_ind_eigenloads_dep_var_", j), eigenloads_file(in, j, q, k, s));
 
-    // Scores of every predictor year, one component at a time down the years: each score is
-    // still the sum over the screened predictors in their order.
-    for (int c = 1; c <= k; ++c) {
-      float* score = s.work.col(c);
-      std::fill_n(score, in.x_years, 0.0f);
-      for (int a = 1; a <= q; ++a) {
-        const float loading = s.screened_r(a, c);
-        const float* x = in.x.col(s.screened[static_cast<std::size_t>(a - 1)]);
-        for (int y = 0; y < in.x_years; ++y) score[y] = score[y] + loading * x[y];
-      }
-      std::copy_n(score + row0 - 1, n, s.cal.col(c));
-    }
+    component_scores(in, q, k, s);
+    for (int c = 1; c <= k; ++c) std::copy_n(s.work.col(c) + row0 - 1, n, s.cal.col(c));
     if (in.save) out.write_file(predictand_file_name("lunvoOSX_ind_pcscores_dep_var_", j), scores_file(in, j, k, s));
   }
 

@@ -1,9 +1,13 @@
 // Every bit of htdql's and cross's results on fixed inputs, recorded from the plain
 // row-by-row form of both routines. Their loops may be reordered for speed, but each element
 // must see the same 32-bit operations in the same order: a run's output stays byte-identical.
+// cross's quotients by a 64-bit reciprocal are held against plain 32-bit division, on random
+// and on the hardest operands, and cross against its plain form on data whose quotients leave
+// the range where the reciprocal may stand in for the division.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -215,6 +219,165 @@ TEST(KernelBits, CrossKeepsEveryBit) {
     for (int j = 1; j <= c.vars; ++j)
       for (int i = 1; i <= c.years; ++i) hash.add(x(i, j));
     EXPECT_EQ(hash.h, c.bits) << std::hex << "0x" << hash.h;
+  }
+}
+
+// Plain 32-bit division is the reference: the bits of both results, so that signed zeros and
+// infinities count.
+std::uint32_t bits_of(float f) {
+  std::uint32_t v;
+  std::memcpy(&v, &f, sizeof v);
+  return v;
+}
+
+float float_of(std::uint32_t v) {
+  float f;
+  std::memcpy(&f, &v, sizeof f);
+  return f;
+}
+
+// True when a / d lies where the reciprocal gives its bits: finite, and not below 2^-125.
+bool normal_quotient(float a, float d) {
+  const float q = a / d;
+  return std::isfinite(q) && std::fabs(q) >= 0x1p-125f;
+}
+
+// Operands whose quotient lies about 2^-49 of itself from a rounding midpoint, the closest any
+// quotient of floats comes: a = A and d = D (odd, 24 bits) with M D = A 2^25 +- 1 for an odd M
+// of 25 bits (the inverse of D modulo 2^25, or its negative), so that A / D lies 1 / (2^25 D)
+// from the midpoint M 2^-25.
+std::pair<float, float> near_midpoint(std::uint32_t odd_d) {
+  const std::uint64_t d = odd_d;
+  std::uint64_t inv = d;  // Newton's iteration for the inverse modulo 2^25 (d odd)
+  for (int k = 0; k < 5; ++k) inv = (inv * (2 - d * inv)) & ((1u << 25) - 1);
+  std::uint64_t m = inv;
+  std::uint64_t a = 0;
+  if (m >= (1u << 24)) {
+    a = (m * d - 1) >> 25;
+  } else {
+    m = (1u << 25) - m;
+    a = (m * d + 1) >> 25;
+  }
+  return {static_cast<float>(a), static_cast<float>(d)};
+}
+
+TEST(KernelBits, ReciprocalQuotientsAreCorrectlyRoundedDivision) {
+  Draw draw{2024};
+  std::vector<std::pair<float, float>> pairs;
+  // Random bit patterns over the whole range of both operands.
+  for (int k = 0; k < 2000000; ++k) {
+    const float a = float_of(static_cast<std::uint32_t>(draw.next()));
+    const float d = float_of(static_cast<std::uint32_t>(draw.next()));
+    if (std::isfinite(a) && std::isfinite(d) && d != 0.0f) pairs.emplace_back(a, d);
+  }
+  // The divisors cross uses (t t - t for row t) with random numerators near 1 and far from it.
+  for (int t = 2; t <= 2600; ++t) {
+    const float d = static_cast<float>(t) * static_cast<float>(t) - static_cast<float>(t);
+    for (int k = 0; k < 200; ++k) {
+      const float a = static_cast<float>(draw.uniform() * std::ldexp(1.0, static_cast<int>(draw.next() % 200) - 100));
+      pairs.emplace_back(a, d);
+    }
+  }
+  // Quotients next to a midpoint, scaled through the exponent range, and the extremes.
+  for (int k = 0; k < 200000; ++k) {
+    const auto [a, d] = near_midpoint(static_cast<std::uint32_t>((1u << 23) | (draw.next() & ((1u << 23) - 1)) | 1u));
+    const int shift = static_cast<int>(draw.next() % 200) - 100;
+    pairs.emplace_back(std::ldexp(a, shift), std::ldexp(d, static_cast<int>(draw.next() % 40) - 20));
+    pairs.emplace_back(-std::ldexp(a, shift), d);
+  }
+  for (float a : {FLT_MAX, -FLT_MAX, FLT_MIN, 1.0f, 0x1.fffffep0f, 0x1.000002p0f, 3.0f})
+    for (float d : {1.0f, 3.0f, 0x1.fffffep0f, 0x1.000002p0f, FLT_MIN, 0x1p-149f, FLT_MAX, 6.0f, 7.0f, 2.0f})
+      pairs.emplace_back(a, d);
+
+  std::size_t checked = 0;
+  for (const auto& [a, d] : pairs) {
+    if (!normal_quotient(a, d)) continue;
+    ++checked;
+    ASSERT_EQ(bits_of(reciprocal_quotient(a, 1.0 / static_cast<double>(d))), bits_of(a / d))
+        << std::hexfloat << a << " / " << d;
+  }
+  EXPECT_GT(checked, pairs.size() / 3);
+  // The hard cases do come that close: their quotients are not correctly rounded by a 32-bit
+  // reciprocal.
+  std::size_t single_misses = 0;
+  for (int k = 0; k < 1000; ++k) {
+    const auto [a, d] = near_midpoint(static_cast<std::uint32_t>((1u << 23) | (draw.next() & ((1u << 23) - 1)) | 1u));
+    if (bits_of(a * (1.0f / d)) != bits_of(a / d)) ++single_misses;
+  }
+  EXPECT_GT(single_misses, 100u);
+
+  // cross's vector form, where the processor has it: every divisor above with 37 numerators
+  // (four vectors and a masked tail of five).
+  std::vector<float> a(37), q(37);
+  for (std::size_t k = 0; k + a.size() <= pairs.size(); k += 997) {
+    const float d = pairs[k].second;
+    bool all_normal = true;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      a[i] = pairs[k + i].first;
+      all_normal = all_normal && normal_quotient(a[i], d);
+    }
+    if (!all_normal) continue;
+    if (!reciprocal_quotients(a, d, q)) GTEST_SKIP() << "no 512-bit vectors on this processor";
+    for (std::size_t i = 0; i < a.size(); ++i)
+      ASSERT_EQ(bits_of(q[i]), bits_of(a[i] / d)) << std::hexfloat << a[i] << " / " << d;
+  }
+}
+
+// cross's plain form: the rows in order, every quotient divided.
+void plain_cross(const Matrix& x, int n, int nv, std::vector<float>& means, std::vector<float>& sds, Matrix& r) {
+  std::vector<float> sum(static_cast<std::size_t>(nv), 0.0f);
+  Matrix s(nv, nv);
+  std::vector<float> dev(static_cast<std::size_t>(nv));
+  float t = 0.0f;
+  for (int k = 1; k <= n; ++k) {
+    t = t + 1.0f;
+    for (int j = 1; j <= nv; ++j) {
+      sum[j - 1] = sum[j - 1] + x(k, j);
+      dev[j - 1] = t * x(k, j) - sum[j - 1];
+    }
+    if (k == 1) continue;
+    const float d = t * t - t;
+    for (int l = 1; l <= nv; ++l)
+      for (int j = l; j <= nv; ++j) s(j, l) = s(j, l) + (dev[l - 1] * dev[j - 1]) / d;
+  }
+  const float fn = static_cast<float>(n);
+  for (int j = 1; j <= nv; ++j) {
+    means[j - 1] = sum[j - 1] / fn;
+    sds[j - 1] = std::sqrt(s(j, j) / fn);
+  }
+  for (int i = 1; i <= nv; ++i)
+    for (int j = i; j <= nv; ++j) r(j, i) = r(i, j) = (s(j, i) / fn) / (sds[i - 1] * sds[j - 1]);
+}
+
+// Data scaled by powers of two: quotients far below the normal range (every pass divides),
+// around its edge (some passes multiply by the reciprocal, some divide), past the overflow, and
+// a constant column (zero deviations). 70 columns: diagonal and off-diagonal tiles and short
+// tails; 300 rows: several passes.
+TEST(KernelBits, CrossOutsideTheReciprocalsRangeIsThePlainForm) {
+  const struct {
+    const char* name;
+    int scale;           // power of two
+    bool constant = false;
+  } cases[] = {{"Ordinary", 0}, {"FarBelow", -70}, {"AtTheEdge", -63}, {"JustAbove", -61},
+               {"Overflowing", 62}, {"ConstantColumn", 0, true}};
+  const int n = 300, nv = 70;
+  const std::vector<float> values = series(n, nv, 41);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Matrix x(n, nv);
+    for (int j = 1; j <= nv; ++j)
+      for (int i = 1; i <= n; ++i)
+        x(i, j) = c.constant && j == 5 ? 2.5f : std::ldexp(values[static_cast<std::size_t>(j - 1) * n + i - 1], c.scale);
+    std::vector<float> means(nv), sds(nv), plain_means(nv), plain_sds(nv);
+    Matrix r(nv, nv), plain_r(nv, nv);
+    OutFile listing;
+    cross(x.view(), n, nv, CrossResults{means, sds, r.view()}, kCrossKeep, kCrossPrintNothing, listing);
+    plain_cross(x, n, nv, plain_means, plain_sds, plain_r);
+    for (int j = 1; j <= nv; ++j) {
+      ASSERT_EQ(bits_of(means[j - 1]), bits_of(plain_means[j - 1])) << j;
+      ASSERT_EQ(bits_of(sds[j - 1]), bits_of(plain_sds[j - 1])) << j;
+      for (int i = 1; i <= nv; ++i) ASSERT_EQ(bits_of(r(i, j)), bits_of(plain_r(i, j))) << i << ", " << j;
+    }
   }
 }
 

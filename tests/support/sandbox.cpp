@@ -81,14 +81,14 @@ RunResult Sandbox::replay(std::string_view old_log) const {
 
 RunResult Sandbox::replay() const { return replay(read("lunvoOSX_log.txt")); }
 
-RunResult Sandbox::run_in_process(std::string_view answers) const {
+RunResult Sandbox::run_in_process(std::string_view answers, int threads) const {
   const fs::path here = fs::current_path();
   fs::current_path(dir());
   std::istringstream in{std::string(answers)};
   std::ostringstream out;
   RunResult r;
   try {
-    r.status = run_program(in, out);
+    r.status = run_program(in, out, threads);
   } catch (...) {
     fs::current_path(here);
     throw;

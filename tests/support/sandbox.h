@@ -38,8 +38,9 @@ class Sandbox : public TempDir {
   // log file of the run before.
   RunResult replay(std::string_view old_log) const;
   RunResult replay() const;
-  // Runs the program in-process (same code, no child process), working in the folder.
-  RunResult run_in_process(std::string_view answers) const;
+  // Runs the program in-process (same code, no child process), working in the folder, on the
+  // given count of threads (0: the machine's cores).
+  RunResult run_in_process(std::string_view answers, int threads = 0) const;
 };
 
 // Reads a file of the shared test data.

@@ -1,0 +1,114 @@
+#include "common/parallel.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace lunvo {
+
+int worker_threads(int requested, int items, double work, bool pauses) {
+  if (pauses || items < 2) return 1;
+  if (requested > 0) return std::min(requested, items);
+  if (work * static_cast<double>(items) < kParallelWork) return 1;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, items);
+}
+
+namespace {
+
+// What the workers and the calling thread share; every field is guarded by `lock`.
+struct Shared {
+  std::mutex lock;
+  std::condition_variable item_done;   // a worker finished an item
+  std::condition_variable slot_freed;  // the calling thread took an item, or the work stops
+  int next = 1;                        // the next item to be handed out
+  int taken = 0;                       // items taken, in order
+  bool stop = false;
+  std::vector<char> done;              // per slot: its item is done
+  std::vector<std::exception_ptr> failure;  // per slot: what its item's work threw
+};
+
+// Ends the workers when the calling thread leaves, normally or by an exception.
+struct Joiner {
+  Shared& shared;
+  std::vector<std::thread>& threads;
+  ~Joiner() {
+    {
+      std::lock_guard<std::mutex> g(shared.lock);
+      shared.stop = true;
+    }
+    shared.slot_freed.notify_all();
+    for (std::thread& t : threads) t.join();
+  }
+};
+
+}  // namespace
+
+void run_in_order(int threads, int count, int ahead, const std::function<void(int worker, int item)>& work,
+                  const std::function<void(int item)>& take) {
+  if (threads <= 1 || count <= 1) {
+    for (int item = 1; item <= count; ++item) {
+      work(0, item);
+      take(item);
+    }
+    return;
+  }
+  if (ahead < 1) throw std::logic_error("run_in_order: no slots");
+  Shared shared;
+  shared.done.assign(static_cast<std::size_t>(ahead), 0);
+  shared.failure.assign(static_cast<std::size_t>(ahead), nullptr);
+  const auto slot = [ahead](int item) { return static_cast<std::size_t>((item - 1) % ahead); };
+
+  auto worker = [&](int w) {
+    for (;;) {
+      int item = 0;
+      {
+        std::unique_lock<std::mutex> g(shared.lock);
+        shared.slot_freed.wait(g, [&] { return shared.stop || shared.next > count || shared.next - shared.taken <= ahead; });
+        if (shared.stop || shared.next > count) return;
+        item = shared.next++;
+      }
+      std::exception_ptr failure;
+      try {
+        work(w, item);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> g(shared.lock);
+        shared.done[slot(item)] = 1;
+        shared.failure[slot(item)] = failure;
+      }
+      shared.item_done.notify_one();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  Joiner joiner{shared, pool};
+  pool.reserve(static_cast<std::size_t>(threads));
+  for (int w = 0; w < threads; ++w) pool.emplace_back(worker, w);
+
+  for (int item = 1; item <= count; ++item) {
+    std::exception_ptr failure;
+    {
+      std::unique_lock<std::mutex> g(shared.lock);
+      shared.item_done.wait(g, [&] { return shared.done[slot(item)] != 0; });
+      failure = shared.failure[slot(item)];
+    }
+    if (failure) std::rethrow_exception(failure);
+    take(item);
+    {
+      std::lock_guard<std::mutex> g(shared.lock);
+      shared.done[slot(item)] = 0;
+      shared.failure[slot(item)] = nullptr;
+      shared.taken = item;
+    }
+    shared.slot_freed.notify_all();
+  }
+}
+
+}  // namespace lunvo

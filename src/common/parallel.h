@@ -1,0 +1,31 @@
+#pragma once
+// Independent work items done on a few threads and handed back in order. Each item's work runs
+// on a worker thread with that worker's own scratch and writes what it leaves into a slot of its
+// own; the calling thread takes the items one after another in increasing order, as a single
+// thread would have done them, and does everything that must happen in order there (console
+// and listing lines, files, pauses, the results of earlier items that later ones depend on).
+#include <functional>
+
+namespace lunvo {
+
+// Worker threads for `items` work items. `requested` > 0 asks for that many (never more than
+// the items); 0 takes the machine's cores, and one thread for a run whose work is small
+// (`work` estimates one item's work in multiply-adds). A run with pauses between its items
+// always works on one thread: the next item must not be done before the answer to the pause.
+int worker_threads(int requested, int items, double work, bool pauses);
+
+// The work of all items together below which a run stays on one thread: starting the workers
+// would cost more than they save.
+inline constexpr double kParallelWork = 4.0e6;
+
+// Does items 1..count: work(worker, item) on `threads` threads (worker 0 .. threads - 1; one
+// item at a time per worker), and take(item) on the calling thread in item order, each as soon
+// as its item is done. Item i may be worked on only once item i - ahead has been taken, so
+// `ahead` slots, slot (i - 1) % ahead for item i, hold everything items leave. An exception from
+// an item's work is thrown from here when its turn to be taken comes; one from take ends the
+// remaining work (the items being worked on finish first) and goes on up. With one thread
+// everything runs on the calling thread: work(0, i), then take(i), item after item.
+void run_in_order(int threads, int count, int ahead, const std::function<void(int worker, int item)>& work,
+                  const std::function<void(int item)>& take);
+
+}  // namespace lunvo

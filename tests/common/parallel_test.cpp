@@ -1,0 +1,74 @@
+// Items done on several threads are taken in order, each with what its own work left, while
+// the slots are reused; a failure surfaces at its item's turn and a failure while taking ends
+// the work.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "common/parallel.h"
+
+namespace lunvo {
+namespace {
+
+struct Case {
+  int threads;
+  int ahead;
+};
+
+class InOrder : public ::testing::TestWithParam<Case> {};
+
+TEST_P(InOrder, TakesEveryItemInOrderWithWhatItsOwnWorkLeft) {
+  const Case c = GetParam();
+  const int count = 500;
+  std::vector<long> slots(static_cast<std::size_t>(c.ahead));
+  std::vector<int> taken;
+  run_in_order(
+      c.threads, count, c.ahead,
+      [&](int, int item) {
+        long v = item;
+        for (int i = 0; i < (item % 7) * 1000; ++i) v = (v * 31 + i) % 1000003;  // uneven work
+        slots[static_cast<std::size_t>((item - 1) % c.ahead)] = item * 1000000L + v % 1000;
+      },
+      [&](int item) {
+        long v = item;
+        for (int i = 0; i < (item % 7) * 1000; ++i) v = (v * 31 + i) % 1000003;
+        EXPECT_EQ(slots[static_cast<std::size_t>((item - 1) % c.ahead)], item * 1000000L + v % 1000) << item;
+        taken.push_back(item);
+      });
+  ASSERT_EQ(taken.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) EXPECT_EQ(taken[static_cast<std::size_t>(i)], i + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, InOrder, ::testing::Values(Case{1, 1}, Case{8, 1}, Case{8, 3}, Case{3, 32}));
+
+TEST(InOrder, AFailedItemIsThrownAtItsTurnAfterTheItemsBeforeIt) {
+  for (int threads : {1, 8}) {
+    std::vector<int> taken;
+    EXPECT_THROW(run_in_order(
+                     threads, 100, 16,
+                     [](int, int item) {
+                       if (item == 40 || item == 60) throw std::runtime_error("item " + std::to_string(item));
+                     },
+                     [&](int item) { taken.push_back(item); }),
+                 std::runtime_error);
+    EXPECT_EQ(taken.size(), 39u) << threads;
+  }
+}
+
+TEST(InOrder, AFailureWhileTakingEndsTheWork) {
+  for (int threads : {1, 8}) {
+    std::vector<char> worked(1001, 0);
+    EXPECT_THROW(run_in_order(
+                     threads, 1000, 8, [&](int, int item) { worked[static_cast<std::size_t>(item)] = 1; },
+                     [](int item) {
+                       if (item == 10) throw std::runtime_error("stop");
+                     }),
+                 std::runtime_error);
+    // No item beyond the slots' reach of the failed one was worked on.
+    for (int item = 18; item <= 1000; ++item) EXPECT_EQ(worked[static_cast<std::size_t>(item)], 0) << item;
+  }
+}
+
+}  // namespace
+}  // namespace lunvo
