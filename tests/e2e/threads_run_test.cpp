@@ -3,9 +3,7 @@
 // output and the intermediate files on (files for every predictand).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "support/sandbox.h"
@@ -37,14 +35,6 @@ void expect_same_run(const std::map<std::string, std::string>& inputs, const std
     ASSERT_TRUE(eight.contains(name)) << name;
     EXPECT_TRUE(eight.at(name) == text) << name << " differs between one and eight threads";
   }
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 struct Method {
@@ -85,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, ThreadedRuns,
 TEST(ThreadedRuns, AReplayOfNinePredictandsWritesTheSameBytesOnOneAndEightThreads) {
   std::map<std::string, std::string> inputs;
   for (const char* name : {"predictors.crn", "predictands.crn", "predictand_coords.txt"})
-    inputs[name] = file_text(std::string(LUNVO_SOURCE_DIR) + "/examples/" + name);
+    inputs[name] = example_file(name);
   std::string typed = "\nN\ny\nn\nNine\npredictors.crn\n2\n\n\nn\nn\n";
   typed += "predictands.crn\n2\n3\npredictand_coords.txt\n\nn\n1820\n2008\nY\n1820\n2008\ny\ny\n00001110000\n";
   typed += "1901\n1970\n1\n0.1\n2\n3\n3\nL\n";
