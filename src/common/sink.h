@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/layout.h"
+#include "common/run_end.h"
 
 namespace lunvo {
 
@@ -33,5 +34,14 @@ class Sink {
     lst_write(fmt(layout, a...));
   }
 };
+
+// A stop that reports a failure: the message on the console and its twin in the listing (each
+// under its own layout, with the same items), then the run ends with the failure status.
+template <class... A>
+[[noreturn]] void fail_with(Sink& out, std::string_view console, std::string_view listing, const A&... a) {
+  out.con(console, a...);
+  out.lst(listing, a...);
+  end_run(kStatusFailed);
+}
 
 }  // namespace lunvo

@@ -57,14 +57,6 @@ constexpr NewPeriodLog kNewPeriodLog{
     .last_year = "(1X,'New last year:',T35,I4)",
 };
 
-// Stops the run with a capacity message on the console and its twin in the listing.
-template <class... A>
-[[noreturn]] void capacity_stop(Io& io, std::string_view console, std::string_view listing, const A&... a) {
-  io.con(console, a...);
-  io.lst(listing, a...);
-  end_run(kStatusFailed);
-}
-
 int ask_dataset_count(Io& io) {
   const Step<int> step{
       .prompt = {{}, 4, kStop},
@@ -83,7 +75,7 @@ int ask_dataset_count(Io& io) {
   int count = 0;
   ask(io, step, count);
   if (count > MAX_CASEWISE_DATASETS) {
-    capacity_stop(io, "(/t5,'*** Number of datasets too large (>',i3,' sets) ***'/)",
+    fail_with(io, "(/t5,'*** Number of datasets too large (>',i3,' sets) ***'/)",
                   "(/t10,'*** number of datasets too large (>',i3,' sets) ***'/)", MAX_CASEWISE_DATASETS);
   }
   return count;
@@ -108,7 +100,7 @@ int ask_variables(Io& io, InFile& file, int width) {
   int vars = 0;
   while (ask(io, step, vars) == Reply::kHelp) snoop(io, file);
   if (vars > width) {
-    capacity_stop(io, "(/T5,'*** Number of variables too large (>',I3,' variables) ***'/)",
+    fail_with(io, "(/T5,'*** Number of variables too large (>',I3,' variables) ***'/)",
                   "(/T10,'*** Number of variables too large (>',I3,' variables) ***'/)", width);
   }
   return vars;
@@ -117,7 +109,7 @@ int ask_variables(Io& io, InFile& file, int width) {
 void check_cases(Io& io, const Dataset& d, int row_capacity, bool log_cases) {
   if (d.cases <= row_capacity) return;
   if (log_cases) io.log_write(fmt(kCasesLog, d.cases));
-  capacity_stop(io, "(/T5,'*** Too many cases (>',I4,' cases) ***'/)",
+  fail_with(io, "(/T5,'*** Too many cases (>',I4,' cases) ***'/)",
                 "(/T10,'*** Too many cases (>',I4,' cases) ***'/)", row_capacity);
 }
 
@@ -202,9 +194,7 @@ void ask_cases_year_format(Io& io, InFile& file, Dataset& d, int row_capacity) {
 
 // Reports an end of file inside a dataset and stops the run.
 [[noreturn]] void end_of_file(Io& io) {
-  io.con("(/T5,'*** End of file encountered ***'/)");
-  io.lst("(/T10,'*** End of file encountered ***'/)");
-  end_run(kStatusFailed);
+  fail_with(io, "(/T5,'*** End of file encountered ***'/)", "(/T10,'*** End of file encountered ***'/)");
 }
 
 // Steps back to the first record at or after `from` that is not blank: where the values of a

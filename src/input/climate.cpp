@@ -49,9 +49,7 @@ void fill_missing(Io& io, MatView data, int j, int n, int first) {
   }
   if (years.empty()) return;
   if (present == 0) {
-    io.con("(/t5,'*** Climate variable ',i4,' is missing in every year: it has no mean ***'/)", j);
-    io.lst("(/t10,'*** Climate variable ',i4,' is missing in every year: it has no mean ***'/)", j);
-    end_run(kStatusFailed);
+    fail_with(io, "(/t5,'*** Climate variable ',i4,' is missing in every year: it has no mean ***'/)", "(/t10,'*** Climate variable ',i4,' is missing in every year: it has no mean ***'/)", j);
   }
   const float mean = sum / static_cast<float>(present);
   for (int k = 1; k <= n; ++k) {
@@ -68,9 +66,7 @@ void climate(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code, C
   ask(io, kCountStep, count);
   io.lst("(/t10,'Number of climate datasets:',t42,i4)", count);
   if (count < 1 || count > MAX_CLIMATE_DATASETS) {
-    io.con("(/t5,'*** Number of climate datasets ',i5,' is not 1 to ',i4,' ***'/)", count, MAX_CLIMATE_DATASETS);
-    io.lst("(/t10,'*** Number of climate datasets ',i5,' is not 1 to ',i4,' ***'/)", count, MAX_CLIMATE_DATASETS);
-    end_run(kStatusFailed);
+    fail_with(io, "(/t5,'*** Number of climate datasets ',i5,' is not 1 to ',i4,' ***'/)", "(/t10,'*** Number of climate datasets ',i5,' is not 1 to ',i4,' ***'/)", count, MAX_CLIMATE_DATASETS);
   }
 
   const SeasonResult r = season(io, state, work, file, count, coord_code, ds.col_capacity(), ds.climate_label);

@@ -73,13 +73,6 @@ void replay_mask(Io& io, ClimateMask& mask) {
 
 bool season_end(char c) { return c != '0' && c != '1'; }
 
-template <class... A>
-[[noreturn]] void stop_with(Io& io, std::string_view console, std::string_view listing, const A&... a) {
-  io.con(console, a...);
-  io.lst(listing, a...);
-  end_run(kStatusFailed);
-}
-
 }  // namespace
 
 bool scan_climate_mask(ClimateMask& mask) {
@@ -144,15 +137,13 @@ void ask_climate_mask(Io& io, ClimateMask& mask, int block_width) {
 MaskedYears apply_climate_mask(Io& io, const ClimateMask& mask, const float* monthly, int records, int y0,
                                const MaskTarget& target, std::string& label) {
   if (mask.vars > target.var_capacity) {
-    io.con(kTooManyConsole, target.var_capacity);
-    io.lst(kTooManyListing, target.var_capacity);
-    end_run(kStatusFailed);
+    fail_with(io, kTooManyConsole, kTooManyListing, target.var_capacity);
   }
   if (mask.vars > target.block.cols) {
-    stop_with(io, kBlockConsole, kBlockListing, target.dataset, mask.vars, target.block.cols);
+    fail_with(io, kBlockConsole, kBlockListing, target.dataset, mask.vars, target.block.cols);
   }
   const int years = records - mask.span;
-  if (years < 1) stop_with(io, kNoYearConsole, kNoYearListing, target.dataset, records);
+  if (years < 1) fail_with(io, kNoYearConsole, kNoYearListing, target.dataset, records);
   if (years > target.block.ld) {
     throw std::logic_error("apply_climate_mask: more climatic years than the staging rows");
   }

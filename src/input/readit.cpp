@@ -43,9 +43,7 @@ void readit(Io& io, DataSet& ds, MatView work, InFile& file, InputState& state) 
   const int option = ask_data_type(io);
   if (option < 1 || option > 5) {
     // A replayed option outside the menu would leave the data set as it was; stop instead.
-    io.con("(/t5,'*** Data format option ',i4,' is not one of 1 to 5 ***'/)", option);
-    io.lst("(/t10,'*** Data format option ',i4,' is not one of 1 to 5 ***'/)", option);
-    end_run(kStatusFailed);
+    fail_with(io, "(/t5,'*** Data format option ',i4,' is not one of 1 to 5 ***'/)", "(/t10,'*** Data format option ',i4,' is not one of 1 to 5 ***'/)", option);
   }
   ds.type = option;
   switch (option) {

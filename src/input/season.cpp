@@ -204,9 +204,7 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
     std::array<float, 12> values{};
     if (convert(buffer, layout.for_record(buffer), year, std::span<float>(values)).ok()) {
       if (records == max_records) {
-        io.con(kYearsConsole, d, CLIMATE_STAGING_ROWS);
-        io.lst(kYearsListing, d, CLIMATE_STAGING_ROWS);
-        end_run(kStatusFailed);
+        fail_with(io, kYearsConsole, kYearsListing, d, CLIMATE_STAGING_ROWS);
       }
       if (records == 0) y0 = year;
       std::copy(values.begin(), values.end(), monthly.begin() + static_cast<std::ptrdiff_t>(records) * 12);
@@ -281,9 +279,7 @@ SeasonResult season(Io& io, ClimateState& state, MatView work, InFile& file, int
 
   if (read == 0) {
     // No interval to settle, and no year that the interval question could accept.
-    io.con("(/t5,'*** No climate dataset was read from the file ***'/)");
-    io.lst("(/t10,'*** No climate dataset was read from the file ***'/)");
-    end_run(kStatusFailed);
+    fail_with(io, "(/t5,'*** No climate dataset was read from the file ***'/)", "(/t10,'*** No climate dataset was read from the file ***'/)");
   }
 
   // The maximum coverage and the common interval of the datasets read.
@@ -339,9 +335,7 @@ SeasonResult season(Io& io, ClimateState& state, MatView work, InFile& file, int
     ++kept;
     const int n_vars = state.var_counts[at];
     if (vars + n_vars > var_capacity) {
-      io.con("(/T5,'*** TOO MANY CLIMATE VARIABLES (MAX = ',I5,') ***'/)", var_capacity);
-      io.lst("(/T10,'*** TOO MANY CLIMATE VARIABLES (MAX = ',I5,') ***'/)", var_capacity);
-      end_run(kStatusFailed);
+      fail_with(io, "(/T5,'*** TOO MANY CLIMATE VARIABLES (MAX = ',I5,') ***'/)", "(/T10,'*** TOO MANY CLIMATE VARIABLES (MAX = ',I5,') ***'/)", var_capacity);
     }
     const int offset = first - state.first_years[at];  // 0 or more: rows move up, never down
     for (int j = 1; j <= n_vars; ++j) {

@@ -85,9 +85,7 @@ int ask_count(Io& io, int col_capacity) {
   int count = 0;
   ask(io, step, count);
   if (count > col_capacity) {
-    io.con("(/t5,'*** Number of series too large (>',i5,' series) ***'/)", col_capacity);
-    io.lst("(/t10,'*** Number of series too large (>',i5,' series) ***'/)", col_capacity);
-    end_run(kStatusFailed);
+    fail_with(io, "(/t5,'*** Number of series too large (>',i5,' series) ***'/)", "(/t10,'*** Number of series too large (>',i5,' series) ***'/)", col_capacity);
   }
   return count;
 }
@@ -100,9 +98,7 @@ void check_length(Io& io, const SeriesLayout& s, int row_capacity, bool log_year
     io.log_write(fmt(kFirstYearLog, s.first));
     io.log_write(fmt(kLastYearLog, s.last));
   }
-  io.con("(/t5,'*** Series length too long (>',i4,' years) ***'/)", row_capacity);
-  io.lst("(/t10,'*** Series length too long (>',i4,' years) ***'/)", row_capacity);
-  end_run(kStatusFailed);
+  fail_with(io, "(/t5,'*** Series length too long (>',i4,' years) ***'/)", "(/t10,'*** Series length too long (>',i4,' years) ***'/)", row_capacity);
 }
 
 // The steps of a series' years and format. Their log lines are written by the caller, together,
@@ -240,9 +236,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
       const ReadResult r = read(file, s.format, values);
       if (r.ok()) break;
       if (r.status == ReadResult::Status::kEnd) {
-        io.con("(/T5,'*** END OF FILE ENCOUNTERED ***'/)");
-        io.lst("(/T10,'*** END OF FILE ENCOUNTERED ***'/)");
-        end_run(kStatusFailed);
+        fail_with(io, "(/T5,'*** END OF FILE ENCOUNTERED ***'/)", "(/T10,'*** END OF FILE ENCOUNTERED ***'/)");
       }
       ++failures;
       if (failures == 1) {

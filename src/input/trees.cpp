@@ -153,9 +153,7 @@ void trees(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code) {
     }
     const int k = s.counter;
     if (k > col_capacity) {
-      io.con("(/t5,'*** Number of series exceeds maximum allowed (',i5,') ***'/)", col_capacity);
-      io.lst("(/t10,'*** Number of series exceeds maximum allowed (',i5,') ***'/)", col_capacity);
-      end_run(kStatusFailed);
+      fail_with(io, "(/t5,'*** Number of series exceeds maximum allowed (',i5,') ***'/)", "(/t10,'*** Number of series exceeds maximum allowed (',i5,') ***'/)", col_capacity);
     }
     series = k;
     const std::size_t at = static_cast<std::size_t>(k - 1);

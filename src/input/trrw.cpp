@@ -63,9 +63,7 @@ int first_record_values(int year) {
 // The series does not fit in the room it is read into: the run stops.
 [[noreturn]] void too_long(Io& io, const std::string& id, std::size_t room) {
   const int values = static_cast<int>(std::min<std::size_t>(room, std::numeric_limits<int>::max()));
-  io.con("(/t5,'*** Series ',a,' holds more than ',i8,' values: the work array is full ***'/)", id, values);
-  io.lst("(/t10,'*** Series ',a,' holds more than ',i8,' values: the work array is full ***'/)", id, values);
-  end_run(kStatusFailed);
+  fail_with(io, "(/t5,'*** Series ',a,' holds more than ',i8,' values: the work array is full ***'/)", "(/t10,'*** Series ',a,' holds more than ',i8,' values: the work array is full ***'/)", id, values);
 }
 
 // The decade records of a series lost their step: a record that is not a decade record stands

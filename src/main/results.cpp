@@ -78,9 +78,7 @@ void require_rows(Io& io, const RowRange& rows, const Preparation& py, std::stri
                   std::string_view listing, int first, int years) {
   if (!rows.empty()) return;
   const int ar_last = py.ar_first + py.ar_length - 1;
-  io.con(console, py.ar_first, ar_last, first, first + years - 1);
-  io.lst(listing, py.ar_first, ar_last, first, first + years - 1);
-  end_run(kStatusFailed);
+  fail_with(io, console, listing, py.ar_first, ar_last, first, first + years - 1);
 }
 
 // The AR model of a column of the predictand AR table, with the mean of its estimation period.

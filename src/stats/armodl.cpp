@@ -171,9 +171,7 @@ void armodl(Io& io, const ArData& data, MatView table, ArPeriod period, ArScratc
   if (n < 1 || i0 < 1 || i0 + n - 1 > data.years) {
     const int last = period.first_year + n - 1;
     const int data_last = data.first_year + data.years - 1;
-    io.con(kBadPeriodConsole, period.first_year, last, data.first_year, data_last);
-    io.lst(kBadPeriodListing, period.first_year, last, data.first_year, data_last);
-    end_run(kStatusFailed);
+    fail_with(io, kBadPeriodConsole, kBadPeriodListing, period.first_year, last, data.first_year, data_last);
   }
 
   ar_table_heading(io);

@@ -202,14 +202,10 @@ void lagit(Io& io, MatView source, DataSet& ds, std::vector<std::string>& masks)
 
   // Masks that leave nothing to work with end the run here, before any data is moved.
   if (years < 1) {
-    io.con(kNoYearsConsole, ds.years, max_lag, max_lead);
-    io.lst(kNoYearsListing, ds.years, max_lag, max_lead);
-    end_run(kStatusFailed);
+    fail_with(io, kNoYearsConsole, kNoYearsListing, ds.years, max_lag, max_lead);
   }
   if (marked == 0) {
-    io.con(kNoVariablesConsole);
-    io.lst(kNoVariablesListing);
-    end_run(kStatusFailed);
+    fail_with(io, kNoVariablesConsole, kNoVariablesListing);
   }
 
   // The new variables, series by series, each from its furthest lag to its furthest lead. The
