@@ -252,7 +252,12 @@ TEST(SinglePredictor, ShortOutputStillReportsTheDiagnostics) {
     EXPECT_NE(out.lst.find(line), std::string::npos) << line << "\n" << out.lst;
   }
   // Residuals of 10 + h1 less 10 + 0.8 (4 h1 + 3 h3) / 5, in year order: -0.12, 0.84, -0.12,
-  // 0.84, -0.84, 0.12, -0.84, 0.12: 4 positive, 4 negative, 8 runs.
+  // 0.84, -0.84, 0.12, -0.84, 0.12: 4 positive, 4 negative, 8 runs. Durbin-Watson: the
+  // successive differences 0.96, -0.96, 0.96, -1.68, 0.96, -0.96, 0.96 square to 8.352, the
+  // residuals to 2.88: d = 2.9 (sums of neighbours in place of differences would give 1.08).
+  EXPECT_NE(out.lst.find("\n         Durbin-Watson Stat =    2.9000     degrees-of-freedom =  1  and   8\n"),
+            std::string::npos)
+      << out.lst;
   EXPECT_NE(out.lst.find("Positive Residuals =   4                Negative Residuals =   4\n"), std::string::npos)
       << out.lst;
   EXPECT_NE(out.lst.find("Expected number of runs =      5.00     Actual number of runs =   8\n"), std::string::npos);

@@ -68,7 +68,24 @@ constexpr double kRefMeanDiff = 53.925;
 constexpr double kRefXprodT = 0.9167170189;
 constexpr double kRefMedianRe = 0.4813165440;  // neighbours 0.47853 and 0.48266
 constexpr double kRefMedianCe = 0.2675485214;  // neighbours 0.26727 and 0.27142
-// Welch t = 0.8616160375 prints as "  0.862".
+constexpr double kRefRobust = 0.6596211425;
+// The test statistics and their probabilities, from the same python3 script:
+//   Pearson and robust t = r / sqrt((1 - r^2) / (n - 2)) with n - 2 = 38 degrees of freedom;
+//   Spearman t = rs sqrt((n - 2) / ((1 - rs)(1 + rs))); Kendall z = tau / sqrt((4n + 10) / (9n(n - 1)));
+//   sign test z = (n+ + h - N/2) / (sqrt(N) / 2), 33 agreeing and 7 disagreeing years, so h = -0.5;
+//   Welch t with its degrees of freedom (76.9994, truncated to 76);
+//   every probability from Paulson's cube-root approximation and the Abramowitz-Stegun
+//   normal tail (26.6.15, 26.2.17) in double, a negative Paulson z taking the other tail;
+//   one-tailed probabilities halved from the two-tailed ones.
+// What the faults this guards against would print instead: 39 degrees of freedom for
+// Pearson give t = 4.904 (p 1.40e-5), a continuity correction of +0.5 gives z = 4.269 (p 9.82e-6).
+constexpr double kRefPearsonT = 4.840742577, kRefPearsonP = 1.74338339e-05;
+constexpr double kRefRobustT = 5.410041521, kRefRobustP = 3.606368359e-06;
+constexpr double kRefSpearmanT = 4.772722983, kRefSpearmanP = 2.103280259e-05;
+constexpr double kRefKendallZ = 3.938049682, kRefKendallP = 4.109070109e-05;
+constexpr double kRefSignZ = 3.952847075, kRefSignP = 3.863015109e-05;
+constexpr double kRefWelchT = 0.8616160375, kRefWelchP = 0.3959089618;
+constexpr double kRefXprodP = 0.1840959629;  // its difference M+ - M- is 25680.78061
 
 // ---------------------------------------------------------------------------------------------
 // random
@@ -274,6 +291,7 @@ class VerifyTest : public ::testing::Test {
 TEST_F(VerifyTest, RealSeriesMatchTheReference) {
   const VerifyStats s = run(kActual, kEstimate, kCalibrationMean, VerifySegments{20, 1920, 20, 1970});
   EXPECT_FLOAT_ABS(s.pearson_r, kRefPearson, 2e-6);
+  EXPECT_FLOAT_ABS(s.robust_r, kRefRobust, 2e-6);
   EXPECT_FLOAT_ABS(s.spearman_r, kRefSpearman, 1e-6);
   EXPECT_FLOAT_ABS(s.kendall_tau, kRefKendall, 1e-6);
   EXPECT_FLOAT_ABS(s.re, kRefRe, 1e-6);
@@ -284,14 +302,46 @@ TEST_F(VerifyTest, RealSeriesMatchTheReference) {
   EXPECT_FLOAT_EXACT(s.disagree, 7.0f);
   EXPECT_FLOAT_ABS(s.median_re, kRefMedianRe, 1e-6);
   EXPECT_FLOAT_ABS(s.median_ce, kRefMedianCe, 1e-6);
-  EXPECT_NE(out_.con.find("Equality of means -  diff:  53.925     t-stat:   0.862"), std::string::npos) << out_.con;
+  // The probabilities, to a part in ten thousand of their own size (the program forms them in
+  // 32-bit reals): tiny one-tailed values print as 0.00002 or 0.00000, so only the stored value
+  // tells n - 2 from n - 1 degrees of freedom there.
+  const struct {
+    const char* name;
+    float p;
+    double ref;
+  } probabilities[] = {{"Pearson", s.pearson_p, kRefPearsonP},   {"robust", s.robust_p, kRefRobustP},
+                       {"Spearman", s.spearman_p, kRefSpearmanP}, {"Kendall", s.kendall_p, kRefKendallP},
+                       {"sign test", s.sign_p, kRefSignP},        {"difference of means", s.mean_diff_p, kRefWelchP},
+                       {"cross products", s.xprod_p, kRefXprodP}};
+  for (const auto& c : probabilities) EXPECT_FLOAT_ABS(c.p, c.ref, c.ref * 1e-4) << c.name;
+
+  // Every printed statistic to its last digit, console and listing: each is the reference
+  // value above rounded to its field. The cross-products difference (25680.781) is wider than
+  // the console's f8.3 field.
+  EXPECT_EQ(out_.con,
+            " Equality of means -  diff:  53.925     t-stat:   0.862    prob: 0.39591\n"
+                " Cross-products means test:********     t-stat:   0.917    prob: 0.18410\n"
+                " Sign test:                33+   7-    z-score:   3.953    prob: 0.00004\n"
+                " Pearson correlation:     r = 0.618     t-stat:   4.841    prob: 0.00002\n"
+                " Robust correlation:      r = 0.660     t-stat:   5.410    prob: 0.00000\n"
+                " Spearman correlation:    r = 0.612     t-stat:   4.773    prob: 0.00002\n"
+                " Kendall TAU:             t = 0.433    z-score:   3.938    prob: 0.00004\n"
+                " Reduction of Error:          0.468\n"
+                " Coeff. of Efficiency:        0.272\n");
+  const std::size_t at = out_.lst.find("\n\n         Equality of means");
+  ASSERT_NE(at, std::string::npos) << out_.lst;
+  EXPECT_EQ(out_.lst.substr(at),
+            "\n\n         Equality of means -  diff:   53.925     t-stat:   0.862    prob: 0.39591\n"
+            "\n         Cross-products means test:25680.781     t-stat:   0.917    prob: 0.18410\n"
+            "         Sign test:                 33+   7-    z-score:   3.953    prob: 0.00004\n"
+            "         Pearson correlation:      r = 0.618     t-stat:   4.841    prob: 0.00002\n"
+            "         Robust correlation:       r = 0.660     t-stat:   5.410    prob: 0.00000\n"
+            "         Spearman correlation:     r = 0.612     t-stat:   4.773    prob: 0.00002\n"
+            "         Kendall TAU:              t = 0.433    z-score:   3.938    prob: 0.00004\n"
+            "         Reduction of Error:           0.468\n"
+            "         Coeff. of Efficiency:         0.272\n");
   // The reference mean lies below the mean of these years, so RE is above CE.
   EXPECT_GT(s.re, s.ce);
-  // Positive associations: one-tailed probabilities below one half; the two-tailed p of the
-  // difference of means is well above.
-  for (float p : {s.pearson_p, s.robust_p, s.spearman_p, s.kendall_p, s.sign_p}) EXPECT_LT(p, 0.01f);
-  EXPECT_GT(s.mean_diff_p, 0.3f);
-  EXPECT_GT(s.robust_r, 0.5f);
 }
 
 TEST_F(VerifyTest, LeavesTheActualAndEstimateColumnsAsFound) {
@@ -441,13 +491,15 @@ TEST_F(VerifyTest, StatisticLinesOnConsoleAndListing) {
   const std::vector<std::string> con = split_records(out_.con);
   ASSERT_EQ(con.size(), 9u);
   EXPECT_EQ(con[1], " Cross-products means test:   2.500     t-stat:   2.887    prob: 0.02257");
-  EXPECT_EQ(con[2].substr(0, 36), " Sign test:                 4+   1- ");
+  // z = (4 - 0.5 - 5/2) / (sqrt(5) / 2) = 0.894427, p = Q(z) = 0.185547 (the normal tail of
+  // Abramowitz and Stegun 26.2.17, worked with python3).
+  EXPECT_EQ(con[2], " Sign test:                 4+   1-    z-score:   0.894    prob: 0.18555");
   EXPECT_EQ(con[3], " Pearson correlation:     r = 1.000     t-stat:     Inf    prob: 0.00000");
   EXPECT_EQ(con[7], " Reduction of Error:          1.000");
   EXPECT_EQ(con[8], " Coeff. of Efficiency:        1.000");
   const std::string lst = out_.lst;
   EXPECT_NE(lst.find("\n\n         Cross-products means test:    2.500     t-stat:   2.887    prob: 0.02257\n"
-                     "         Sign test:                  4+   1-    z-score:"),
+                     "         Sign test:                  4+   1-    z-score:   0.894    prob: 0.18555\n"),
             std::string::npos)
       << lst;
   EXPECT_NE(lst.find("\n         Reduction of Error:           1.000\n"
