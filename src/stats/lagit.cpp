@@ -28,6 +28,13 @@ constexpr std::string_view kHeading = "(/1x,'Enter the lag mask (h for help,',' 
 constexpr std::string_view kScale = "(10x,'54321012345'/10x,'-----0+++++')";
 constexpr std::string_view kHeadingLog = "(10x,'Lag Mask:'/10x,'54321012345'/10x,'-----0+++++')";
 constexpr std::string_view kMaskPrompt = "(1x,'Var ',i3,' >',$)";
+// The help shown for an answer of "h" or "H" alone, before the scale and the prompt again.
+constexpr std::string_view kHelpText =
+    "(/t5,'Each of the 11 positions stands for one year of the series, in the'"
+    "/t5,'order of the scale: the lags t-5 to t-1, the year itself (t 0), then'"
+    "/t5,'the leads t+1 to t+5. A 0 or a blank leaves a position unused; any'"
+    "/t5,'other mark uses it, and each used position becomes a variable of its'"
+    "/t5,'own. For example 00001100000 uses t-1 and t 0. A / ends the run.'/)";
 constexpr std::string_view kAllLine = "(1x,'Var All',2x,11a1)";
 constexpr std::string_view kVarLine = "(1x,'Var ',i3,2x,11a1)";
 
@@ -79,11 +86,23 @@ void replay_mask(Io& io, std::string& mask) {
   for (std::size_t p = 0; p < cells.size(); ++p) mask[p] = cells[p][0];
 }
 
-// Interactive: one typed mask. Blanks become "0"; a "/" anywhere ends the run.
+// An answer of "h" or "H" and nothing else asks for help; a mask with an "h" among other
+// positions is a mask like any other.
+bool help_answer(const std::string& buffer) {
+  return !buffer.empty() && is_letter(buffer[0], 'H') && buffer.find_first_not_of(' ', 1) == std::string::npos;
+}
+
+// Interactive: one typed mask. Blanks become "0"; a "/" anywhere ends the run. A help answer
+// shows what the positions mean and asks for the same mask again; it is not logged.
 void ask_mask(Io& io, int series, std::string& mask) {
-  io.con(kMaskPrompt, series);
   std::string buffer;
-  read_answer(io, Prompt{{}, LAG_MASK_LENGTH, kNoSpecial}, buffer);
+  for (;;) {
+    io.con(kMaskPrompt, series);
+    read_answer(io, Prompt{{}, LAG_MASK_LENGTH, kNoSpecial}, buffer);
+    if (!help_answer(buffer)) break;
+    io.con(kHelpText);
+    io.con(kScale);
+  }
   for (char& c : buffer) {
     if (c == ' ') c = '0';
     if (c == '/') stop_answer();

@@ -8,7 +8,9 @@
 // a value: the first year rises by the furthest lag of any series, the year count falls by the
 // furthest lag plus the furthest lead. A new variable's name is the 8-character lag label of
 // its offset ("lag t-2 ", "lag t 0 ", "lag t+1 ") followed by characters 9 to 80 of its series'
-// name; its coordinates are its series'.
+// name; its coordinates are its series'. At the console an answer of "h" or "H" alone shows
+// what the positions mean and asks for the same mask again (not logged); in any other typed
+// mask, and in every replayed one, an "h" is a mark like any other.
 //
 // Deliberate guards:
 // - Masks that leave no years (lags plus leads as long as the data set or longer), or no

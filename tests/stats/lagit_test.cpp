@@ -203,6 +203,33 @@ TEST(Lagit, ReplayTakesMasksAsRead) {
                               " Var   2  00000h\n");
 }
 
+// "h" or "H" alone at a mask prompt shows what the positions mean, then the scale and the
+// same prompt again; nothing of it is logged. An "h" among other positions is a mark, as in a
+// replay.
+TEST(Lagit, HelpAnswerExplainsThePositionsAndAsksAgain) {
+  Lab lab(2);
+  ScriptedIo s("n\nh\nH   \n00000100000\nh0000100000\n");
+  ASSERT_FALSE(lag(s, lab).has_value());
+
+  const std::string help =
+      "\n"
+      "    Each of the 11 positions stands for one year of the series, in the\n"
+      "    order of the scale: the lags t-5 to t-1, the year itself (t 0), then\n"
+      "    the leads t+1 to t+5. A 0 or a blank leaves a position unused; any\n"
+      "    other mark uses it, and each used position becomes a variable of its\n"
+      "    own. For example 00001100000 uses t-1 and t 0. A / ends the run.\n"
+      "\n" +
+      sp(10) + "54321012345\n" + sp(10) + "-----0+++++\n";
+  EXPECT_TRUE(s.console().ends_with("-----0+++++\n Var   1 >" + help + " Var   1 >" + help +
+                                    " Var   1 > Var   2 >"))
+      << s.console();
+  EXPECT_EQ(s.log(), " Same lag mask" + sp(23) + "n\n" + kLogHeading +
+                         " Var   1  00000100000\n"
+                         " Var   2  h0000100000\n");
+  expect_made(lab, 15, 5, 0, {{1, 0, "lag t 0 "}, {2, -5, "lag t-5 "}, {2, 0, "lag t 0 "}});
+  expect_replay_same(lab, 2, 15, s.log());
+}
+
 // A log that ends inside the mask block ends the replay with the input-error report.
 TEST(Lagit, ReplayOfACutLogIsAnInputError) {
   Lab lab(2);
