@@ -3,7 +3,9 @@
 // the work.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "common/parallel.h"
@@ -15,6 +17,10 @@ struct Case {
   int threads;
   int ahead;
 };
+std::string name_of(const Case& c) {
+  return "Threads" + std::to_string(c.threads) + "Ahead" + std::to_string(c.ahead);
+}
+void PrintTo(const Case& c, std::ostream* os) { *os << name_of(c); }
 
 class InOrder : public ::testing::TestWithParam<Case> {};
 
@@ -40,7 +46,8 @@ TEST_P(InOrder, TakesEveryItemInOrderWithWhatItsOwnWorkLeft) {
   for (int i = 0; i < count; ++i) EXPECT_EQ(taken[static_cast<std::size_t>(i)], i + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, InOrder, ::testing::Values(Case{1, 1}, Case{8, 1}, Case{8, 3}, Case{3, 32}));
+INSTANTIATE_TEST_SUITE_P(Threads, InOrder, ::testing::Values(Case{1, 1}, Case{8, 1}, Case{8, 3}, Case{3, 32}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return name_of(info.param); });
 
 TEST(InOrder, AFailedItemIsThrownAtItsTurnAfterTheItemsBeforeIt) {
   for (int threads : {1, 8}) {

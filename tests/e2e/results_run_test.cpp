@@ -199,6 +199,7 @@ struct WholeRun {
   bool lagged;  // predictands lagged and led: t-1, t 0 and t+1 of each
   std::size_t models;
 };
+void PrintTo(const WholeRun& c, std::ostream* os) { *os << c.name; }
 
 // The answers of a whole run: predictands 1820-2008, prewhitened over all their years or not,
 // calibration 1901-1970, the method, long verification output. "L" goes on at every pause and

@@ -43,6 +43,7 @@ struct Method {
                         // components, so that more than 10 are modelled and nothing pauses)
   std::size_t files;    // at least this many files and streams: the per-predictand files are there
 };
+void PrintTo(const Method& m, std::ostream* os) { *os << m.name; }
 
 class ThreadedRuns : public ::testing::TestWithParam<Method> {};
 

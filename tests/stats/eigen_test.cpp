@@ -82,6 +82,7 @@ struct DiagonalCase {
   std::vector<float> values;
   std::vector<int> unit;  // column k is the unit vector e_unit[k]
 };
+void PrintTo(const DiagonalCase& c, std::ostream* os) { *os << c.name; }
 
 class HtdqlDiagonal : public HtdqlTest, public ::testing::WithParamInterface<DiagonalCase> {};
 

@@ -83,6 +83,7 @@ struct ProbCase {
   int df1, df2;
   double formula, exact;
 };
+void PrintTo(const ProbCase& c, std::ostream* os) { *os << c.name; }
 
 class ProbTable : public ::testing::TestWithParam<ProbCase> {};
 
