@@ -253,18 +253,27 @@ TEST(Armodl, FillsTheTableAndPrewhitensAroundTheFitMean) {
   for (int i = 1; i < 100; ++i) EXPECT_FLOAT_ABS(w1[i], c[i] - phi * c[i - 1] + all, 1e-5);
 }
 
+// The table rows too: a series without variance over the period (constant, or a single year)
+// has order 0 and the criterion n ln 0 + 2, printed by the rule for infinities; nothing prints
+// as "NaN".
 TEST(Armodl, DegeneratePeriodsLeaveFiniteColumns) {
   std::vector<float> alternating;
   for (int i = 0; i < 20; ++i) alternating.push_back(i % 2 == 0 ? 6.0f : 4.0f);
-  for (int length : {1, 2, 3, 20}) {
+  for (int length : {1, 2, 3, 5, 20}) {
     SCOPED_TRACE(std::to_string(length) + " years");
+    ScriptedIo l("", Opened::kListingOnly);
     ArRun r(MAX_PREDICTAND_YEARS,
             {std::vector<float>(20, 0.1f), alternating, ar_series(20, 0.9f, 0.0f, 44)}, 1900);
-    r.run(quiet_io(), {1900, length});
+    r.run(l.io, {1900, length});
     for (int j = 1; j <= 3; ++j) {
       EXPECT_LE(r.table(11, j), std::max(0, length - 3));
       for (float v : r.column(j)) EXPECT_TRUE(std::isfinite(v)) << "column " << j;
     }
+    const std::vector<std::string> lines = l.listing_lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "            1       0   0.000     -Inf");
+    if (length == 1) EXPECT_EQ(lines[3], "            3       0   0.000     -Inf");
+    EXPECT_EQ(l.listing().find("NaN"), std::string::npos) << l.listing();
   }
 }
 
