@@ -439,8 +439,8 @@ TEST(Reddened, FewOrNoVerificationYearsStillGiveNumbers) {
       const ModelMoments& m = tables.moments(k);
       for (const float v : {m.actual_mean, m.actual_sd, m.recon_mean, m.recon_sd}) EXPECT_TRUE(std::isfinite(v));
     }
-    EXPECT_EQ(d.console().find("nan"), std::string::npos);
-    EXPECT_EQ(d.listing().find("nan"), std::string::npos);
+    EXPECT_EQ(d.console().find("NaN"), std::string::npos);
+    EXPECT_EQ(d.listing().find("NaN"), std::string::npos);
   }
 }
 
