@@ -45,22 +45,31 @@ class InFile : public RecordSource {
 // Splits text into records by the record rule above.
 std::vector<std::string> split_records(std::string_view text);
 
-// A text file created or replaced for writing.
+// A text file created or replaced for writing. Every write, flush and close is checked: the
+// first that fails closes the file at once (nothing more goes to it) and stops the run with the
+// output-failure report naming it.
 class OutFile {
  public:
   OutFile() = default;
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
-  ~OutFile() { close(); }
+  // A file still open here is on its way out of a stop: it is closed without a check, as a
+  // destructor must not throw (every path that completes a file closes it itself).
+  ~OutFile() { discard(); }
 
-  // Creates or replaces the named file; false when it cannot be created.
+  // Creates or replaces the named file; false (with errno set) when it cannot be created.
   bool open(std::string_view name);
+  // As open, but a file that cannot be created stops the run with the output-failure report.
+  void create(std::string_view name);
   void close();
   void flush();
+  // Closes the file without a check.
+  void discard() noexcept;
   bool is_open() const { return f_ != nullptr; }
   const std::string& name() const { return name_; }
 
-  // Writes formatted text as it stands (records already end with '\n').
+  // Writes formatted text as it stands (records already end with '\n'). Nothing happens when
+  // the file is not open.
   void write(std::string_view text);
   template <class... A>
   void put(std::string_view layout, const A&... a) {
@@ -68,14 +77,20 @@ class OutFile {
   }
 
  private:
+  // Closes the file unchecked and stops the run, giving the system's reason (errno).
+  [[noreturn]] void fail(int error);
+
   std::FILE* f_ = nullptr;
   std::string name_;
 };
 
 // Adds formatted records at the end of an existing file; when the file's last record has no
-// line end, one is written first so that the text starts a record of its own. False when the
-// file cannot be opened or written.
-bool append_to_file(std::string_view name, std::string_view text);
+// line end, one is written first so that the text starts a record of its own. Returns 0, or the
+// system's error number (errno) when the file cannot be opened or written.
+int append_to_file(std::string_view name, std::string_view text);
+
+// The system's text for an error number, e.g. "No space left on device".
+std::string error_text(int error);
 
 // The name as typed, without its trailing blanks.
 std::string trim_name(std::string_view name);

@@ -58,7 +58,7 @@ std::string Io::closing_pause(std::string_view message) {
 
 void Io::write_file(std::string_view name, std::string_view content) {
   OutFile file;
-  if (!file.open(name)) input_error("Cannot create the file", "opening for writing", name);
+  file.create(name);
   file.write(content);
   file.close();
 }
@@ -68,22 +68,53 @@ void Io::log_write(std::string_view text) {
 }
 
 void Io::append_old_log(std::string_view text) {
-  if (!append_to_file(old_log.name(), text)) input_error("Cannot append to the file", "writing", old_log.name());
+  if (const int error = append_to_file(old_log.name(), text); error != 0) {
+    output_failure(old_log.name(), "written", error_text(error));
+  }
 }
 
-void Io::flush_all() {
-  out_.flush();
-  listing.flush();
-  log.flush();
-}
-
-void Io::close_all() {
-  out_.flush();
-  listing.close();
+void Io::close_outputs() {
   log.close();
+  listing.close();
+}
+
+void Io::report_late(const RunEnd& late, int& status) {
+  if (!late.message.empty()) out_ << late.message << '\n';
+  if (status == kStatusDone) status = late.status;
+  if (late.listing.empty() || !listing.is_open()) return;
+  // A listing that fails here is closed by its failure: its report reaches the console only.
+  try {
+    lst_write(late.listing);
+  } catch (const RunEnd& listing_failed) {
+    out_ << listing_failed.message << '\n';
+  }
+}
+
+int Io::end_of_run(const RunEnd& end) {
+  int status = end.status;
+  if (!end.message.empty()) out_ << end.message << '\n';
+  if (!end.listing.empty()) {
+    try {
+      lst_write(end.listing);
+    } catch (const RunEnd& late) {
+      report_late(late, status);
+    }
+  }
+  try {
+    log.close();
+  } catch (const RunEnd& late) {
+    report_late(late, status);
+  }
+  try {
+    listing.close();
+  } catch (const RunEnd& late) {
+    report_late(late, status);
+  }
   old_log.close();
   predictor_file.close();
   predictand_file.close();
+  out_.flush();
+  return status;
 }
 
 }  // namespace lunvo

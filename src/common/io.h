@@ -7,6 +7,7 @@
 
 #include "common/files.h"
 #include "common/layout.h"
+#include "common/run_end.h"
 #include "common/sink.h"
 
 namespace lunvo {
@@ -51,12 +52,20 @@ class Io : public Sink {
   void log_write(std::string_view text);
   // Adds formatted lines at the end of the old log file on disk (a replay that ran past its
   // end); what the replay reads is unchanged. A file that cannot be written to ends the run
-  // with the input-error report.
+  // with the output-failure report.
   void append_old_log(std::string_view text);
 
-  // Flushes and closes every file the run has open.
-  void close_all();
-  void flush_all();
+  // Closes the log file and the listing (in that order, so that a failure of the log can still
+  // be reported in the listing); a failure stops the run. A complete run closes them before
+  // its closing message, which is thus shown only when everything has been written.
+  void close_outputs();
+
+  // The end of a run, the one way out of it: writes the stop's console text and listing text,
+  // then flushes and closes every file, and returns the exit status. A file that fails here
+  // (the listing or the log, whose last records are written at their close) is reported on the
+  // console, and in the listing while that stands, and turns a status of success into
+  // failure; nothing is retried and no report starts another.
+  int end_of_run(const RunEnd& end);
 
   OutFile listing;  // "lunvoOSX_out.txt"
   OutFile log;      // "lunvoOSX_log.txt" (interactive mode)
@@ -68,6 +77,8 @@ class Io : public Sink {
 
  private:
   void show_pause(std::string_view message);
+  // A failure met while the run is already ending.
+  void report_late(const RunEnd& late, int& status);
 
   std::istream& in_;
   std::ostream& out_;

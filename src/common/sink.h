@@ -22,7 +22,7 @@ class Sink {
   // column 2, then one console line is read and dropped.
   virtual void wait_line(std::string_view message) = 0;
   // A whole output file: created or replaced, written with `content` and closed. A file that
-  // cannot be created ends the run with the input-error report.
+  // cannot be created or written ends the run with the output-failure report.
   virtual void write_file(std::string_view name, std::string_view content) = 0;
 
   template <class... A>

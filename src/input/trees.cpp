@@ -111,9 +111,7 @@ Coord header_coordinates(const std::string& header, char coord_code, const InFil
 
 void write_tree_coords(const DataSet& ds, int series) {
   OutFile out;
-  if (!out.open(kTreeCoordsName)) {
-    input_error("Cannot create the file", "opening for writing", kTreeCoordsName);
-  }
+  out.create(kTreeCoordsName);
   out.put("('     Lon     Lat    Series headers')");
   for (int k = 1; k <= series; ++k) {
     const std::size_t at = static_cast<std::size_t>(k - 1);

@@ -21,7 +21,7 @@ std::string intermediate_name(Role role, int type, std::string_view suffix) {
 void write_intermediate(std::string_view name, const DataSet& ds, std::string_view year_record,
                         std::string_view title) {
   OutFile out;
-  if (!out.open(name)) input_error("Cannot create the file", "opening for writing", name);
+  out.create(name);
   out.write(title);
   std::vector<int> numbers(static_cast<std::size_t>(ds.vars));
   for (int j = 1; j <= ds.vars; ++j) numbers[static_cast<std::size_t>(j - 1)] = j;

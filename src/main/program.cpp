@@ -33,9 +33,7 @@ int run_program(std::istream& in, std::ostream& out, int threads) {
     verify_first(io, *run);
     write_results(io, *run);
   } catch (const RunEnd& end) {
-    if (!end.message.empty()) out << end.message << '\n';
-    io.close_all();
-    return end.status;
+    return io.end_of_run(end);
   }
 }
 

@@ -61,13 +61,11 @@ int model_number(const Run& run, int k) {
   return run.spatial() ? k : run.models.model_predictand[static_cast<std::size_t>(k - 1)];
 }
 
-void open_result(OutFile& out, std::string_view name) {
-  if (!out.open(name)) input_error("Cannot create the file", "opening for writing", name);
-}
-
-// The closing "(/)", the pause with the closing message (Return, or the end of console input)
-// and the stop without a message.
+// The log file and the listing closed (their last records reach the disk only then: a failure
+// stops the run before any word of success), the closing "(/)", the pause with the closing
+// message (Return, or the end of console input) and the stop without a message.
 [[noreturn]] void finish(Io& io, std::string_view message) {
+  io.close_outputs();
   io.con("(/)");
   io.closing_pause(message);
   end_run(kStatusDone);
@@ -165,7 +163,7 @@ void rescale_reconstructions(Io& io, Run& run, int models) {
 
 void write_calver(std::string_view name, const Run& run, int models) {
   OutFile out;
-  open_result(out, name);
+  out.create(name);
   out.put(kCalverHeading);
   for (int k = 1; k <= models; ++k) {
     const std::array<float, 10> columns = run.tables.summary(k).columns();
@@ -179,7 +177,7 @@ void write_columns(std::string_view name, std::string_view title, const Run& run
   std::vector<int> labels(static_cast<std::size_t>(listed));
   for (int j = 1; j <= listed; ++j) labels[static_cast<std::size_t>(j - 1)] = run.tables.label(j);
   OutFile out;
-  open_result(out, name);
+  out.create(name);
   if (coordinates) {
     for (const int number : labels) {
       if (number < 1 || number > run.y.vars) throw std::logic_error("result files: a model label outside the predictands");

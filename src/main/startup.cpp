@@ -24,10 +24,6 @@ void show_notice(Io& io) {
   io.con("(2x,'<RET> to continue on to greater glory with PC regression.')");
 }
 
-void create_or_report(OutFile& file, std::string_view name) {
-  if (!file.open(name)) input_error("Cannot create the file", "opening for writing", name);
-}
-
 // The log-mode question and what follows from it: the old log file (replay) or a log file
 // created afresh (interactive).
 void choose_log_mode(Io& io) {
@@ -48,7 +44,7 @@ void choose_log_mode(Io& io) {
     io.lst("(/t10,'Old log file opened:',t45,a)", name);
   } else {
     io.set_replay(false);
-    create_or_report(io.log, kLogName);  // created afresh, also on a second pass
+    io.log.create(kLogName);  // created afresh, also on a second pass
     io.con("(1x,'New log file opened: lunvoosx_log.txt')");
     io.lst("(/t10,'New log file opened:',t45,'lunvoOSX_log.txt')");
   }
@@ -141,7 +137,7 @@ void startup(Io& io, RunOptions& opt) {
   show_notice(io);
   const std::string start = io.read_console_line();
   if (!start.empty() && start[0] == '/') end_run(kStatusDone, "BAILOUT TIME");
-  create_or_report(io.listing, kListingName);
+  io.listing.create(kListingName);
 
   do {
     choose_log_mode(io);

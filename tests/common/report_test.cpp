@@ -42,13 +42,15 @@ TEST(Report, PlaysIntoAnotherReport) {
   EXPECT_EQ(c.listing(), " c\n");
 }
 
-TEST(Report, AFileThatCannotBeCreatedEndsWithTheInputErrorReport) {
+TEST(Report, AFileThatCannotBeCreatedEndsWithTheOutputFailureReport) {
   ScriptedIo c;
   Report report;
-  report.write_file(c.dir().path("no/such/folder/x.txt"), "x\n");
+  const std::string name = c.dir().path("no/such/folder/x.txt");
+  report.write_file(name, "x\n");
   const std::optional<RunEnd> end = stop_of([&] { report.play(c.io); });
   ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(end->status, kStatusInputError);
+  EXPECT_EQ(end->status, kStatusFailed);
+  EXPECT_EQ(end->message, "\n *** Output failure: the file " + name + " could not be created: No such file or directory");
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ RunEnd results_of(ScriptedIo& s, Run& run) {
   verify_first(s.io, run);
   const std::optional<RunEnd> end = stop_of([&] { write_results(s.io, run); });
   if (!end) ADD_FAILURE() << "the result stage returned";
-  return end.value_or(RunEnd{-1000, {}});
+  return end.value_or(RunEnd{-1000, {}, {}});
 }
 
 std::set<std::string> result_files(const ScriptedIo& s) {
