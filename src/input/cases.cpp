@@ -14,8 +14,10 @@
 // - a typed new last year before the new first year is asked again;
 // - the cases, beginning year and data format of a dataset are logged together once the
 //   format is accepted, and so are the two new years of the common period, so that a back
-//   answer leaves no line behind; a capacity stop writes the lines already accepted first, so
-//   that the log of a stopped run replays to the same stop;
+//   answer leaves no line behind (the replay reads the log line by line: a line left by an
+//   answer taken back would be read as the answer to the next question, and the log would
+//   replay another run); a capacity stop writes the lines already accepted first, so that the
+//   log of a stopped run replays to the same stop;
 // - every joined variable is named by its own dataset's title (blank when it has none), and
 //   the coordinate rows move with the joined variables;
 // - a period that keeps no dataset, or no year, returns an empty data set: the data-set stage

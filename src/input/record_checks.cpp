@@ -11,7 +11,7 @@ constexpr char kFill = '?';
 
 }  // namespace
 
-void warn_misdated(Sink& out, std::string_view who, int due, std::optional<int> year) {
+void warn_misdated(Sink& out, std::string_view who, long long due, std::optional<long long> year) {
   if (year) {
     out.con("(1x,'*** ',a,': record of ',a,' stands at ',a,'; later years may be misdated')", who,
             std::to_string(*year), std::to_string(due));

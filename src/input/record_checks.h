@@ -18,7 +18,7 @@ namespace lunvo {
 // implies `due`, or (no year) a record that does not read stands at `due`. The values after it
 // take the years of their place. One "***" line on console and listing, naming `who` (e.g.
 // "Series 1 ABC01").
-void warn_misdated(Sink& out, std::string_view who, int due, std::optional<int> year);
+void warn_misdated(Sink& out, std::string_view who, long long due, std::optional<long long> year);
 
 // A record with the columns after its last non-blank character filled, up to `length`
 // columns (or its own length when that is longer), with a character that no numeric field

@@ -217,10 +217,10 @@ void check_short(Io& io, RecordWarnings& warned, int d, const std::string& buffe
 
 // A record that does not decode after year records of dataset d, but whose year field reads as
 // the year that comes next (after the last year record's, or at its place `due`): a year record
-// with a damaged value. It ends the dataset and is
-// read as the next dataset's title, as any such record; the user is told which value failed.
-void check_damaged(Io& io, int d, const std::string& buffer, std::string_view layout, int next_year, int due,
-                   std::size_t line) {
+// with a damaged value. It ends the dataset and is read as the next dataset's title, as any
+// such record; the user is told which value failed.
+void check_damaged(Io& io, int d, const std::string& buffer, std::string_view layout, long long next_year,
+                   long long due, std::size_t line) {
   int year = 0;
   if (!convert(buffer, layout, year).ok() || (year != next_year && year != due)) return;
   std::array<float, 12> values{};
@@ -264,8 +264,8 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
       }
       if (records == 0) {
         y0 = year;
-      } else if (year != y0 + records && !warned.misdated) {
-        warn_misdated(io, dataset_name(d), y0 + records, year);
+      } else if (const long long due = static_cast<long long>(y0) + records; year != due && !warned.misdated) {
+        warn_misdated(io, dataset_name(d), due, year);
         warned.misdated = true;
       }
       check_short(io, warned, d, buffer, record_layout, year, file.position());
@@ -275,7 +275,8 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
       continue;
     }
     if (records > 0) {
-      check_damaged(io, d, buffer, record_layout, last_year + 1, y0 + records, file.position());
+      check_damaged(io, d, buffer, record_layout, static_cast<long long>(last_year) + 1,
+                    static_cast<long long>(y0) + records, file.position());
       file.backspace();
       return records;
     }

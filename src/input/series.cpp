@@ -12,8 +12,10 @@
 //   asked again;
 // - the first year, last year and data format of a series are logged together once the format
 //   is accepted, and so are the two new years of the common period, so that a back answer
-//   leaves no line behind; a capacity stop writes the lines already accepted first, so that
-//   the log of a stopped run replays to the same stop;
+//   leaves no line behind (the replay reads the log line by line: a line left by an answer
+//   taken back would be read as the answer to the next question, and the log would replay
+//   another run); a capacity stop writes the lines already accepted first, so that the log
+//   of a stopped run replays to the same stop;
 // - the new data format after a sixth unreadable record is asked at the console and logged in
 //   neither mode, so that the log stays aligned with the replay reads;
 // - a period that keeps no series returns no variables: the data-set stage reports it;
