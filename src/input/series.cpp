@@ -259,14 +259,16 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
     int failures = 0;
     for (;;) {
       const std::span<float> values(ds.data.col(k), static_cast<std::size_t>(std::max(s.years(), 0)));
+      const std::size_t before = file.position();
       const ReadResult r = read(file, s.format, values);
       if (r.ok()) break;
       if (r.status == ReadResult::Status::kEnd) end_of_file(io, damaged);
       ++failures;
       // The series' first record is its title when it does not read; any other record that
       // does not read is damaged, and the reads after it take the values of the wrong records.
+      // (A format that does not compile fails before it takes a record: no record is named.)
       const std::size_t line = file.position();
-      if (damaged.series == 0 && (failures > 1 || line != start + 1)) damaged = {k, line};
+      if (damaged.series == 0 && line > before && (failures > 1 || line != start + 1)) damaged = {k, line};
       if (failures == 1) {
         // The first unreadable record is the series' title.
         file.backspace();
