@@ -1,5 +1,6 @@
 // Fuzz target: a whole run replaying an arbitrary old log file against a small fixed data set
-// (tree-ring chronologies and ring widths, sequential series, casewise data, coordinates).
+// (tree-ring chronologies and ring widths, monthly climate data, one file of it with damaged,
+// missing and short year records, sequential series, casewise data, coordinates).
 // The run works in a temporary folder holding copies of the data files (the names the old log
 // may give) and writes only its own fixed file names there. Its console input holds just the
 // answers that start the replay: every later console read finds the end of console input,

@@ -14,16 +14,21 @@
 // - a typed new last year before the new first year is asked again;
 // - the cases, beginning year and data format of a dataset are logged together once the
 //   format is accepted, and so are the two new years of the common period, so that a back
-//   answer leaves no line behind; a capacity stop writes the lines already accepted first, so
-//   that the log of a stopped run replays to the same stop;
+//   answer leaves no line behind (the replay reads the log line by line: a line left by an
+//   answer taken back would be read as the answer to the next question, and the log would
+//   replay another run); a capacity stop writes the lines already accepted first, so that the
+//   log of a stopped run replays to the same stop;
 // - every joined variable is named by its own dataset's title (blank when it has none), and
 //   the coordinate rows move with the joined variables;
 // - a period that keeps no dataset, or no year, returns an empty data set: the data-set stage
-//   reports it.
+//   reports it;
+// - a case record that ends before its format's last field reads the values missing as zero,
+//   as the layout says; the first such case of a dataset is named on console and listing.
 #include <algorithm>
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/dialogue.h"
 #include "common/files.h"
@@ -32,6 +37,7 @@
 #include "common/text.h"
 #include "input/new_period.h"
 #include "input/readers.h"
+#include "input/record_checks.h"
 #include "input/snoop.h"
 
 namespace lunvo {
@@ -210,6 +216,35 @@ void back_to_values(InFile& file, std::size_t from) {
   }
 }
 
+// The records that the read of case i took, from record `from` on, end before its format's
+// last field: the fields past their end read blanks, so the values there read as zero. The
+// case is named once per dataset, with the first value it lacks; the file is left where it
+// stands. True when the case was named.
+bool check_short(Io& io, InFile& file, const Dataset& d, int number, int i, std::size_t from,
+                 std::vector<float>& scratch) {
+  const std::size_t to = file.position();
+  std::vector<std::string> records;
+  file.seek(from);
+  std::string record;
+  while (file.position() < to && file.next_record(record)) records.push_back(record);
+  file.seek(to);
+  constexpr std::size_t kFilledLength = 8192;  // columns a format of this reader may reach
+  const auto reads = [&](std::size_t values) {
+    FilledRecords filled(records, kFilledLength);
+    return read(filled, d.format, std::span<float>(scratch.data(), values)).ok();
+  };
+  if (reads(scratch.size())) return false;
+  std::size_t lacking = 1;
+  while (lacking < scratch.size() && reads(lacking)) ++lacking;
+  io.con("(1x,'*** Casewise dataset ',a,': case ',a,' (line ',a,') ends before value ',a,"
+         "': the values missing read as zero')",
+         std::to_string(number), std::to_string(i), std::to_string(from + 1), std::to_string(lacking));
+  io.lst("(t10,'*** Casewise dataset ',a,': case ',a,' (line ',a,') ends before value ',a,"
+         "': the values missing read as zero')",
+         std::to_string(number), std::to_string(i), std::to_string(from + 1), std::to_string(lacking));
+  return true;
+}
+
 // Reads the cases of dataset d (1-based) into its staging block. Each case is tried free form
 // first; an unreadable record is the dataset's title the first time and stops the run the
 // second time.
@@ -218,6 +253,8 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
   const std::span<float> one_case = values.first(static_cast<std::size_t>(d.vars));
   const int column0 = (number - 1) * width;
   int unreadable = 0;
+  bool warned_short = false;  // a short case record has been named
+  std::vector<float> scratch(static_cast<std::size_t>(d.vars));
   for (int i = 1; i <= d.cases; ++i) {
     bool test_read = true;
     for (;;) {
@@ -229,8 +266,10 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
         if (r.ok()) back_to_values(file, from);
       }
       if (r.ok()) {
+        const std::size_t from = file.position();
         r = read(file, d.format, one_case);
         if (r.status == ReadResult::Status::kEnd) end_of_file(io);
+        if (r.ok() && !warned_short) warned_short = check_short(io, file, d, number, i, from, scratch);
       }
       if (r.ok()) break;
 

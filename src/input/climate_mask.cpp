@@ -8,7 +8,8 @@
 //   holds, stops the run with a message before anything is written past the block;
 // - a mask that spans as many calendar years as the dataset has year records leaves no
 //   climatic year: the run stops with a message naming the dataset;
-// - the label is rebuilt from blanks for every mask applied and never grows past its length.
+// - the label is rebuilt from blanks for every mask applied and never grows past its length;
+// - the most variables a dataset may have are shown in full, however many columns they take.
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ namespace {
 
 constexpr std::string_view kMonthLetters = "JFMAMJJASOND";
 
-constexpr std::string_view kWidthLine = "(/1x,'The maximum number of climate variables per dataset is ',i3)";
+constexpr std::string_view kWidthLine = "(/1x,'The maximum number of climate variables per dataset is ',a)";
 constexpr std::string_view kEnterLine = "(/1x,'Enter the climate mask (h for help, / to exit):')";
 constexpr std::string_view kHeaderLine = "(/1x,a)";
 constexpr std::string_view kMaskPrompt = "(\">\",$)";
@@ -71,6 +72,14 @@ void replay_mask(Io& io, ClimateMask& mask) {
   for (std::size_t p = 0; p < cells.size(); ++p) mask.chars[p] = cells[p][0];
 }
 
+// The block width as the width line shows it: three columns as a rule, more when the number
+// needs them (1000 or more, with 24 datasets or fewer), never asterisks.
+std::string width_text(int width) {
+  std::string text = std::to_string(width);
+  if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
+  return text;
+}
+
 bool season_end(char c) { return c != '0' && c != '1'; }
 
 }  // namespace
@@ -109,7 +118,7 @@ void ask_climate_mask(Io& io, ClimateMask& mask, int block_width) {
   } else {
     std::string buffer;
     for (;;) {
-      io.con(kWidthLine, block_width);
+      io.con(kWidthLine, width_text(block_width));
       io.con(kEnterLine);
       io.con(kHeaderLine, header);
       if (read_answer(io, Prompt{kMaskPrompt, CLIMATE_MASK_LENGTH, kStop | kHelp}, buffer) == Reply::kHelp) {

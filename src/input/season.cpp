@@ -21,6 +21,7 @@
 #include "common/run_end.h"
 #include "common/text.h"
 #include "input/climate.h"
+#include "input/record_checks.h"
 #include "input/snoop.h"
 
 namespace lunvo {
@@ -182,10 +183,62 @@ constexpr std::string_view kYearsConsole =
 constexpr std::string_view kYearsListing =
     "(/t10,'*** Climate dataset ',i4,' has over ',i3,' climatic years ***'/)";
 
+constexpr std::array<std::string_view, 12> kMonthNames{"January", "February", "March",     "April",
+                                                        "May",     "June",     "July",      "August",
+                                                        "September", "October", "November", "December"};
+
+std::string dataset_name(int d) { return "Climate dataset " + std::to_string(d); }
+
+// What the reader tells about the year records of one dataset, each at most once: they are
+// read as before, but their values or years may not be what the file meant.
+struct RecordWarnings {
+  bool misdated = false;
+  bool short_record = false;
+};
+
+// A year record that ends before its layout's last field: the fields past its end read as
+// zeros. Named once per dataset, with the first month that it lacks.
+void check_short(Io& io, RecordWarnings& warned, int d, const std::string& buffer, std::string_view layout,
+                 int year, std::size_t line) {
+  if (warned.short_record) return;
+  const std::string filled = filled_record(buffer, CLIMATE_RECORD_LENGTH);
+  int y = 0;
+  std::array<float, 12> values{};
+  if (convert(filled, layout, y, std::span<float>(values)).ok()) return;
+  warned.short_record = true;
+  const int field = first_unreadable_field(filled, layout, 12);
+  const std::string what =
+      field >= 1 ? "ends before " + std::string(kMonthNames[static_cast<std::size_t>(field - 1)]) : "is short";
+  io.con("(1x,'*** ',a,': the record of ',a,' (line ',a,') ',a,': the values missing read as zero')",
+         dataset_name(d), std::to_string(year), std::to_string(line), what);
+  io.lst("(t10,'*** ',a,': the record of ',a,' (line ',a,') ',a,': the values missing read as zero')",
+         dataset_name(d), std::to_string(year), std::to_string(line), what);
+}
+
+// A record that does not decode after year records of dataset d, but whose year field reads as
+// the year that comes next (after the last year record's, or at its place `due`): a year record
+// with a damaged value. It ends the dataset and is read as the next dataset's title, as any
+// such record; the user is told which value failed.
+void check_damaged(Io& io, int d, const std::string& buffer, std::string_view layout, long long next_year,
+                   long long due, std::size_t line) {
+  int year = 0;
+  if (!convert(buffer, layout, year).ok() || (year != next_year && year != due)) return;
+  std::array<float, 12> values{};
+  const ReadResult r = convert(buffer, layout, year, std::span<float>(values));
+  const int field = first_unreadable_field(buffer, layout, 12);
+  const std::string what =
+      field >= 1 ? "the " + std::string(kMonthNames[static_cast<std::size_t>(field - 1)]) + " value of " : "the record of ";
+  io.con("(1x,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; the record is taken as the next dataset''s title')",
+         dataset_name(d), what, std::to_string(year), std::to_string(line), r.message);
+  io.lst("(t10,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; the record is taken as the next dataset''s title')",
+         dataset_name(d), what, std::to_string(year), std::to_string(line), r.message);
+}
+
 // Reads the year records of dataset d into the monthly value vector: the title and up to four
 // more records before them, the years up to a record that is not a year (stepped back over: it
 // is the next title) or the end of the file. Returns the number of year records, 0 when the file
-// ends before any.
+// ends before any. The years are those of their places after the first year record; a record
+// whose year differs, one too short for its layout and a damaged year record are named.
 int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, InFile& file, int d,
                          const RecordLayout& layout, const ClimateMask& mask, char coord_code, int& y0) {
   const std::size_t at = static_cast<std::size_t>(d - 1);
@@ -194,6 +247,8 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
   state.titles[at].assign(NAME_LENGTH, ' ');
   int unreadable = 0;
   int records = 0;
+  int last_year = 0;  // the year field of the last year record
+  RecordWarnings warned;
   std::string buffer(CLIMATE_RECORD_LENGTH, ' ');
   std::string line;
   for (;;) {
@@ -202,16 +257,26 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
     if (all_blank(buffer)) continue;
     int year = 0;
     std::array<float, 12> values{};
-    if (convert(buffer, layout.for_record(buffer), year, std::span<float>(values)).ok()) {
+    const std::string_view record_layout = layout.for_record(buffer);
+    if (convert(buffer, record_layout, year, std::span<float>(values)).ok()) {
       if (records == max_records) {
         fail_with(io, kYearsConsole, kYearsListing, d, CLIMATE_STAGING_ROWS);
       }
-      if (records == 0) y0 = year;
+      if (records == 0) {
+        y0 = year;
+      } else if (const long long due = static_cast<long long>(y0) + records; year != due && !warned.misdated) {
+        warn_misdated(io, dataset_name(d), due, year);
+        warned.misdated = true;
+      }
+      check_short(io, warned, d, buffer, record_layout, year, file.position());
       std::copy(values.begin(), values.end(), monthly.begin() + static_cast<std::ptrdiff_t>(records) * 12);
+      last_year = year;
       ++records;
       continue;
     }
     if (records > 0) {
+      check_damaged(io, d, buffer, record_layout, static_cast<long long>(last_year) + 1,
+                    static_cast<long long>(y0) + records, file.position());
       file.backspace();
       return records;
     }

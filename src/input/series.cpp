@@ -12,11 +12,15 @@
 //   asked again;
 // - the first year, last year and data format of a series are logged together once the format
 //   is accepted, and so are the two new years of the common period, so that a back answer
-//   leaves no line behind; a capacity stop writes the lines already accepted first, so that
-//   the log of a stopped run replays to the same stop;
+//   leaves no line behind (the replay reads the log line by line: a line left by an answer
+//   taken back would be read as the answer to the next question, and the log would replay
+//   another run); a capacity stop writes the lines already accepted first, so that the log
+//   of a stopped run replays to the same stop;
 // - the new data format after a sixth unreadable record is asked at the console and logged in
 //   neither mode, so that the log stays aligned with the replay reads;
-// - a period that keeps no series returns no variables: the data-set stage reports it.
+// - a period that keeps no series returns no variables: the data-set stage reports it;
+// - an end of file inside a series that follows a record that did not read (not a title) names
+//   that record's series and line, since the reads after it took the values of other records.
 #include <algorithm>
 #include <span>
 #include <string>
@@ -207,6 +211,26 @@ void ask_new_format(Io& io, SeriesLayout& s, int row_capacity) {
   ask_layout_questions(io, s, row_capacity, Question::kFormat, false);
 }
 
+// The first record of the call that did not read and was not a series' title.
+struct DamagedRecord {
+  int series = 0;  // 0: none
+  std::size_t line = 0;
+};
+
+// The file ends inside a series: the run stops. When a record did not read before, the reads
+// after it went on from the wrong records, so the message names that record too.
+[[noreturn]] void end_of_file(Io& io, const DamagedRecord& damaged) {
+  if (damaged.series == 0) {
+    fail_with(io, "(/T5,'*** END OF FILE ENCOUNTERED ***'/)", "(/T10,'*** END OF FILE ENCOUNTERED ***'/)");
+  }
+  fail_with(io,
+            "(/T5,'*** END OF FILE ENCOUNTERED ***'/"
+            "T5,'*** Series ',a,' first failed to read at line ',a,' of the data file ***'/)",
+            "(/T10,'*** END OF FILE ENCOUNTERED ***'/"
+            "T10,'*** Series ',a,' first failed to read at line ',a,' of the data file ***'/)",
+            std::to_string(damaged.series), std::to_string(damaged.line));
+}
+
 }  // namespace
 
 void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
@@ -222,6 +246,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
   const bool headed = is_letter(same, 'N');
 
   SeriesLayout s;
+  DamagedRecord damaged;
   int latest_first = -9999;
   int earliest_last = 9999;
   for (int k = 1; k <= count; ++k) {
@@ -230,15 +255,20 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
     if (!once || k == 1) ask_layout(io, s, k, headed, row_capacity);
 
     // One read of the series' values into column k; unreadable records are handled below.
+    const std::size_t start = file.position();
     int failures = 0;
     for (;;) {
       const std::span<float> values(ds.data.col(k), static_cast<std::size_t>(std::max(s.years(), 0)));
+      const std::size_t before = file.position();
       const ReadResult r = read(file, s.format, values);
       if (r.ok()) break;
-      if (r.status == ReadResult::Status::kEnd) {
-        fail_with(io, "(/T5,'*** END OF FILE ENCOUNTERED ***'/)", "(/T10,'*** END OF FILE ENCOUNTERED ***'/)");
-      }
+      if (r.status == ReadResult::Status::kEnd) end_of_file(io, damaged);
       ++failures;
+      // The series' first record is its title when it does not read; any other record that
+      // does not read is damaged, and the reads after it take the values of the wrong records.
+      // (A format that does not compile fails before it takes a record: no record is named.)
+      const std::size_t line = file.position();
+      if (damaged.series == 0 && line > before && (failures > 1 || line != start + 1)) damaged = {k, line};
       if (failures == 1) {
         // The first unreadable record is the series' title.
         file.backspace();

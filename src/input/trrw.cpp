@@ -33,6 +33,7 @@
 #include "common/layout.h"
 #include "common/run_end.h"
 #include "common/text.h"
+#include "input/record_checks.h"
 
 namespace lunvo {
 namespace {
@@ -70,24 +71,14 @@ int first_record_values(int year) {
 // after the first one (at the year `due`), or a decade record carries a year (`year`) other
 // than the one its place implies (`due`). The reader goes on as before, so the values after it
 // take the years of their place; the user is told once per series, on console and listing.
-void warn_misdated(Io& io, const TreeSeries& s, int due, std::optional<int> year) {
+void warn_series_misdated(Io& io, const TreeSeries& s, int due, std::optional<int> year) {
   const std::size_t id_end = s.id.find_last_not_of(' ');
-  std::string series = std::to_string(s.counter);
+  std::string series = "Series " + std::to_string(s.counter);
   if (id_end != std::string::npos) {
     series += ' ';
     series.append(s.id, 0, id_end + 1);
   }
-  if (year) {
-    io.con("(1x,'*** Series ',a,': record of ',a,' stands at ',a,'; later years may be misdated')",
-           series, std::to_string(*year), std::to_string(due));
-    io.lst("(t10,'*** Series ',a,': record of ',a,' stands at ',a,'; later years may be misdated')",
-           series, std::to_string(*year), std::to_string(due));
-  } else {
-    io.con("(1x,'*** Series ',a,': unreadable record at ',a,'; later years may be misdated')", series,
-           std::to_string(due));
-    io.lst("(t10,'*** Series ',a,': unreadable record at ',a,'; later years may be misdated')", series,
-           std::to_string(due));
-  }
+  warn_misdated(io, series, due, year);
 }
 
 // Decodes a decade record into its id, year and ten value fields; false for a text line.
@@ -145,7 +136,7 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
     int year = 0;
     if (!decode_decade(record, mode, id, year, fields)) {
       if (decade_records > 0 && !warned) {
-        warn_misdated(io, s, s.first_year + s.count, std::nullopt);
+        warn_series_misdated(io, s, s.first_year + s.count, std::nullopt);
         warned = true;
       }
       ++text_lines;
@@ -161,7 +152,7 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
       s.first_year = year;
       r = first_record_values(year);
     } else if (year != s.first_year + s.count && !warned) {
-      warn_misdated(io, s, s.first_year + s.count, year);
+      warn_series_misdated(io, s, s.first_year + s.count, year);
       warned = true;
     }
     // Ring widths fill fields 1 to r, indices fields 11 - r to 10.

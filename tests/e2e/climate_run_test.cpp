@@ -67,6 +67,7 @@ TEST(ClimateRun, DivisionalDroughtSeasonsAsPredictandsReachTheCalibrationPeriodA
                            " Total number of climate variables:    60\n"),
             std::string::npos);
   EXPECT_NE(r.console.find("Enter the calibration period:"), std::string::npos);
+  EXPECT_EQ(r.console.find("*** Climate dataset"), std::string::npos) << "a good file is read without a warning";
 
   const std::string listing = box.read("lunvoOSX_out.txt");
   EXPECT_NE(listing.find("\n         Number of climate datasets:       15\n"
@@ -147,6 +148,7 @@ TEST(ClimateRun, SitePrecipitationMonthsAsPredictandsReplay) {
                            " Total number of climate variables:   288\n"),
             std::string::npos);
   EXPECT_NE(r.console.find(" Predictors-Predictand common period: 1901 - 2004    104 years"), std::string::npos);
+  EXPECT_EQ(r.console.find("*** Climate dataset"), std::string::npos) << "a good file is read without a warning";
   const std::string listing = box.read("lunvoOSX_out.txt");
   EXPECT_EQ(count_of(listing, "\n         PPTmm ppt "), 24u);
   EXPECT_EQ(listing.find("missing values replaced"), std::string::npos);

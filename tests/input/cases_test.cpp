@@ -280,20 +280,27 @@ TEST(Cases, ANewCommonPeriodAsksALastYearBeforeTheFirstAgain) {
 // ---------------------------------------------------------------------------------------------
 // Reading the cases
 
-TEST(Cases, TheTestReadStepsBackToWhereItsValuesBegan) {
+TEST(Cases, TheTestReadStepsBackToWhereItsValuesBeganAndAShortRecordIsNamed) {
   struct Case {
     const char* name;
     std::string content;
     std::string format;
     std::vector<std::vector<float>> columns;
+    std::string warning;  // the line naming a short record, as the console shows it ("": none)
   };
+  const std::string lacks = ": the values missing read as zero";
   const std::vector<Case> cases{
       {"a short record reads as zeros and shifts no later case", rec({1, 2, 3}) + rec({4, 5}) + rec({7, 8, 9}),
-       "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 0, 9}}},
+       "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 0, 9}}, "*** Casewise dataset 1: case 2 (line 2) ends before value 3" + lacks},
+      {"two short records are named once", rec({4, 5}) + rec({7, 8}) + rec({1, 2, 3}), "(3F6.0)",
+       {{4, 7, 1}, {5, 8, 2}, {0, 0, 3}}, "*** Casewise dataset 1: case 1 (line 1) ends before value 3" + lacks},
       {"cases over two records", rec({1, 2}) + rec({3}) + rec({4, 5}) + rec({6}) + rec({7, 8}) + rec({9}),
-       "(2F6.0/F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}},
+       "(2F6.0/F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}, ""},
+      {"a short first record of a case over two records", rec({1, 2}) + rec({3}) + rec({4}) + rec({6}) + rec({7, 8}) + rec({9}),
+       "(2F6.0/F6.0)", {{1, 4, 7}, {2, 0, 8}, {3, 6, 9}},
+       "*** Casewise dataset 1: case 2 (line 3) ends before value 2" + lacks},
       {"blank records before a case are passed over", rec({1, 2, 3}) + "\n   \n" + rec({4, 5, 6}) + rec({7, 8, 9}),
-       "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}},
+       "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,6 +308,13 @@ TEST(Cases, TheTestReadStepsBackToWhereItsValuesBegan) {
     run.read(c.content);
     ASSERT_FALSE(run.end) << run.console();
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(run.column(j), c.columns[static_cast<std::size_t>(j - 1)]) << j;
+    const std::size_t lines = c.warning.empty() ? 0 : 1;
+    EXPECT_EQ(count_of(run.console(), "***"), lines) << run.console();
+    EXPECT_EQ(count_of(run.listing(), "***"), lines) << run.listing();
+    if (!c.warning.empty()) {
+      EXPECT_NE(run.console().find(" " + c.warning + "\n"), std::string::npos) << run.console();
+      EXPECT_NE(run.listing().find("\n         " + c.warning + "\n"), std::string::npos) << run.listing();
+    }
   }
 }
 

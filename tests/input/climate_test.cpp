@@ -349,6 +349,115 @@ TEST(ClimateDatasets, BlankRecordsAreNotYearsAndATitleAtTheEndIsNotADataset) {
   EXPECT_NE(call.c.console().find(" Number of climate data sets read:      1\n"), std::string::npos);
 }
 
+// The text with its line `n` (1-based) replaced by `line`, removed (nullopt), or doubled.
+std::string edit_line(const std::string& text, std::size_t n, std::optional<std::string> line, bool twice = false) {
+  std::vector<std::string> lines = split_records(text);
+  std::string out;
+  for (std::size_t i = 1; i <= lines.size(); ++i) {
+    if (i != n) {
+      out += lines[i - 1] + "\n";
+    } else if (line) {
+      out += *line + "\n";
+      if (twice) out += *line + "\n";
+    }
+  }
+  return out;
+}
+
+struct RecordCase {
+  std::string name;
+  std::string file;
+  std::vector<std::string> warnings;  // the "***" lines, as the console shows them
+  std::function<void(const DataSet&, const std::string& console)> check;
+};
+
+TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) {
+  // Three datasets of 1901-1910 (lines 1-11, 12-22, 23-33), one variable per month.
+  const std::string good = dataset("Station A", 1901, 10) + dataset("Station B", 1901, 10) + dataset("Station C", 1901, 10);
+  const std::string record_1905 = split_records(good)[5];  // line 6
+  std::string damaged = record_1905;
+  damaged.replace(4 + 6 * 6, 6, "   x.x");  // July
+  const auto first_value = [](float expected) {
+    return [expected](const DataSet& ds, const std::string&) { EXPECT_FLOAT_EXACT(ds.data(5, 1), expected); };
+  };
+  const std::vector<RecordCase> cases = {
+      {"a good file", good, {},
+       [](const DataSet& ds, const std::string&) {
+         EXPECT_EQ(ds.years, 10);
+         EXPECT_EQ(ds.vars, 36);
+       }},
+      // The damaged record ends dataset 1 and is the title of a dataset 2 that holds 1906-1910;
+      // Station C is never read.
+      {"a damaged month", edit_line(good, 6, damaged),
+       {"*** Climate dataset 1: the July value of 1905 (line 6) does not read: Illegal character in numeric "
+        "input; the record is taken as the next dataset's title"},
+       [&damaged](const DataSet& ds, const std::string& console) {
+         EXPECT_NE(console.find("\n Common interval:  1906 1904   -1 years\n"), std::string::npos);
+         EXPECT_EQ(ds.names[12], padded(damaged, NAME_LENGTH));
+         EXPECT_EQ(ds.vars, 36);
+       }},
+      // The years after a missing or doubled record are those of their places.
+      {"a missing year record", edit_line(good, 6, std::nullopt),
+       {"*** Climate dataset 1: record of 1906 stands at 1905; later years may be misdated"},
+       first_value(plain_value(5, 1))},
+      {"a doubled year record", edit_line(good, 6, record_1905, true),
+       {"*** Climate dataset 1: record of 1905 stands at 1906; later years may be misdated"},
+       [](const DataSet& ds, const std::string&) {
+         EXPECT_FLOAT_EXACT(ds.data(6, 1), plain_value(4, 1));
+         EXPECT_FLOAT_EXACT(ds.data(10, 1), plain_value(8, 1));
+       }},
+      // A record cut after June: July to December read as zero. One line per dataset.
+      {"short records", edit_line(edit_line(edit_line(good, 6, record_1905.substr(0, 40)), 8, split_records(good)[7].substr(0, 4)), 20,
+                                  split_records(good)[19].substr(0, 70)),
+       {"*** Climate dataset 1: the record of 1905 (line 6) ends before July: the values missing read as zero",
+        "*** Climate dataset 2: the record of 1908 (line 20) ends before December: the values missing read as zero"},
+       [](const DataSet& ds, const std::string&) {
+         EXPECT_FLOAT_EXACT(ds.data(5, 6), plain_value(4, 6));
+         EXPECT_FLOAT_EXACT(ds.data(5, 7), 0.0f);
+         EXPECT_FLOAT_EXACT(ds.data(7, 1), 0.0f);
+         EXPECT_FLOAT_EXACT(ds.data(8, 24), 0.0f);
+       }},
+  };
+  for (const RecordCase& rc : cases) {
+    SCOPED_TRACE(rc.name);
+    ClimateCall call("3\ny\n3\n111111111111\nN\n");
+    ASSERT_FALSE(call.run(rc.file).has_value()) << call.c.console();
+    const std::string console = call.c.console();
+    const std::string listing = call.c.listing();
+    EXPECT_EQ(count_of(console, "***"), rc.warnings.size()) << console;
+    EXPECT_EQ(count_of(listing, "***"), rc.warnings.size()) << listing;
+    for (const std::string& w : rc.warnings) {
+      EXPECT_NE(console.find(" " + w + "\n"), std::string::npos) << console;
+      EXPECT_NE(listing.find("\n         " + w + "\n"), std::string::npos) << listing;
+    }
+    rc.check(call.ds, console);
+  }
+
+  // With header coordinates the damaged record is named before its coordinates fail to read.
+  const std::string located = dataset(title_at("Alpha", " 35.7", "-113.8"), 1901, 10) +
+                              dataset(title_at("Beta", " 32.3", "-110.6"), 1901, 10);
+  ClimateCall call("2\ny\n3\n1\nN\n");
+  const std::optional<RunEnd> end = call.run(edit_line(located, 6, damaged), '1');
+  ASSERT_TRUE(end.has_value());
+  EXPECT_NE(call.c.console().find(" *** Climate dataset 1: the July value of 1905 (line 6) does not read"),
+            std::string::npos)
+      << call.c.console();
+}
+
+TEST(ClimateMask, TheMostVariablesPerDatasetAreShownInFull) {
+  // The block width is 24000 divided by the count of datasets.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1", "24000"}, {"24", "1000"}, {"25", "960"}, {"2000", " 12"}};
+  for (const auto& [count, shown] : cases) {
+    SCOPED_TRACE(count);
+    ClimateCall call(count + (count == "1" ? "" : "\ny") + "\n3\n1\nN\n");
+    ASSERT_FALSE(call.run(dataset("A", 1901, 5)).has_value()) << call.c.console();
+    EXPECT_NE(call.c.console().find("\n The maximum number of climate variables per dataset is " + shown + "\n"),
+              std::string::npos)
+        << call.c.console();
+  }
+}
+
 struct StopCase {
   std::string name;
   std::string answers;  // console answers, or the old log to replay when `replay`
@@ -442,7 +551,7 @@ TEST(ClimateHelp, FivePagesOrFewerThenTheMaskQuestionAgain) {
   EXPECT_NE(console.find(" 0000111100000000000000000\n\n"
                          "    because now the 0s extend into the 3rd year.\n\n"
                          "    I hope this is enough information to help you out.\n\n"
-                         "\n The maximum number of climate variables per dataset is ***\n"),
+                         "\n The maximum number of climate variables per dataset is 24000\n"),
             std::string::npos)
       << console;
   for (const char* example : {"00001112111211121112", "00001113111311131113", "00003333111311133333",

@@ -341,14 +341,52 @@ TEST(Series, TheSixthUnreadableRecordAsksANewFormatAtTheConsoleAndLogsNothing) {
   }
 }
 
-TEST(Series, AnEndOfFileInsideASeriesStopsTheRun) {
-  SeriesRun run("1\n1901\n1910\n(5F5.0)\n");
-  run.read(rec(5, {"1", "2", "3", "4", "5"}));
-  ASSERT_TRUE(run.end);
-  EXPECT_EQ(run.end->status, kStatusFailed);
-  EXPECT_NE(run.console().find("\n    *** END OF FILE ENCOUNTERED ***\n\n"), std::string::npos);
-  EXPECT_NE(run.listing().find("\n         *** END OF FILE ENCOUNTERED ***\n\n"), std::string::npos);
-  expect_replays_alike(run, rec(5, {"1", "2", "3", "4", "5"}));
+TEST(Series, AnEndOfFileInsideASeriesStopsTheRunNamingTheFirstRecordThatDidNotRead) {
+  // Three titled series of five values, one per record (lines 1-6, 7-12, 13-18).
+  const auto three_series = [](const std::string& damaged_line_4) {
+    std::string content;
+    for (const char* title : {"Alpha", "Beta", "Gamma"}) {
+      content += std::string(title) + "\n";
+      for (int v = 1; v <= 5; ++v) content += rec(5, {std::to_string(v)});
+    }
+    std::vector<std::string> lines = split_records(content);
+    if (!damaged_line_4.empty()) lines[3] = damaged_line_4;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::string content;
+    std::string named;  // the line naming the record, on console and listing ("": none)
+  };
+  const std::vector<Case> cases{
+      {"the file ends inside the only series", "1\n1901\n1910\n(5F5.0)\n", rec(5, {"1", "2", "3", "4", "5"}), ""},
+      // A series of six values: Beta's title stands where Alpha's sixth value should.
+      {"a series longer than its values", "3\nY\n1901\n1906\n(F5.0)\n", three_series(""),
+       "*** Series 1 first failed to read at line 7 of the data file ***\n\n"},
+      // The re-read after the damaged record takes Beta's values for Alpha, Gamma's for Beta,
+      // and the third series meets the end of the file.
+      {"a damaged value", "3\nY\n1901\n1905\n(F5.0)\n", three_series("  x.x"),
+       "*** Series 1 first failed to read at line 4 of the data file ***\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesRun run(c.answers);
+    run.read(c.content);
+    ASSERT_TRUE(run.end);
+    EXPECT_EQ(run.end->status, kStatusFailed);
+    if (c.named.empty()) {
+      EXPECT_TRUE(run.console().ends_with("\n    *** END OF FILE ENCOUNTERED ***\n\n")) << run.console();
+      EXPECT_TRUE(run.listing().ends_with("\n         *** END OF FILE ENCOUNTERED ***\n\n")) << run.listing();
+    } else {
+      EXPECT_TRUE(run.console().ends_with("\n    *** END OF FILE ENCOUNTERED ***\n    " + c.named)) << run.console();
+      EXPECT_TRUE(run.listing().ends_with("\n         *** END OF FILE ENCOUNTERED ***\n         " + c.named))
+          << run.listing();
+    }
+    expect_replays_alike(run, c.content);
+  }
 }
 
 TEST(Series, CountsAboveTheCapacitiesStopTheRunInBothModes) {
