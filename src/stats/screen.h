@@ -183,6 +183,15 @@ int retention(std::span<const EigenRow> rows, int option, int first_m, float per
 int retained_count(const std::vector<EigenRow>& rows, std::span<const float> eigenvalues, int q,
                    const ScreenOptions& options);
 
+// The share of the predictand's variance that a fit with this R-squared leaves: 1 - R-squared,
+// and zero once 32-bit sums bring R-squared to 1 or above (a predictand that is also one of
+// the predictors fits exactly). A residual variance is never negative: an exact fit has
+// standard errors of 0 and infinite t, F and -AIC, never a NaN.
+inline float unexplained(float rsq) {
+  const float rest = 1.0f - rsq;
+  return rest > 0.0f ? rest : 0.0f;
+}
+
 // What the step table chose: the model order KS (0: no model) and its cumulative R-squared.
 struct StepChoice {
   int order = 0;

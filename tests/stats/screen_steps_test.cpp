@@ -13,6 +13,7 @@
 #include "common/report.h"
 #include "stats/acf.h"
 #include "stats/indexx.h"
+#include "stats/moment.h"
 #include "stats/screen.h"
 #include "support/float_match.h"
 
@@ -249,6 +250,80 @@ TEST(StepTable, EachCriterionChoosesItsOrder) {
   EXPECT_EQ(step_table(kOrder, kR, 20, o, false, out).order, 0);
   o.t_cutoff = 1.0f;
   EXPECT_EQ(step_table(kOrder, kR, 20, o, false, out).order, 3);
+}
+
+// Over 9 years a correlation of 0.75 has t = 0.75 / sqrt(0.4375 / 7) = 3 exactly: a cut-off
+// equal to a step's t or probability is not passed by that step.
+TEST(StepTable, AStatisticEqualToItsCutOffDoesNotPass) {
+  const std::vector<int> order{1, 2};
+  const std::vector<float> r{0.75f, 0.5f};
+  const float p = prob(ProbKind::kT, 3.0f, 7, 0);
+  struct Case {
+    char criterion;
+    float cutoff;
+    int order;
+  };
+  for (const Case& c : {Case{'1', 3.0f, 0}, Case{'1', std::nextafter(3.0f, 0.0f), 1}, Case{'2', p, 0},
+                        Case{'2', std::nextafter(p, 1.0f), 1}}) {
+    SCOPED_TRACE(std::string(1, c.criterion) + " " + std::to_string(c.cutoff));
+    ScreenOptions o = with_criterion(c.criterion);
+    (c.criterion == '1' ? o.t_cutoff : o.p_cutoff) = c.cutoff;
+    Collected out;
+    EXPECT_EQ(step_table(order, r, 9, o, false, out).order, c.order);
+    EXPECT_EQ(lines_of(out.lst)[5].substr(26, 8), "   3.000");
+  }
+}
+
+// An exact fit leaves no residual variance: the adjusted RSQ is 1, the AIC -Inf and a
+// correlation of 1 has an infinite t; a step without degrees of freedom keeps its -Inf adjusted
+// RSQ and +Inf AIC. No NaN, and every criterion chooses the exact fit.
+TEST(StepTable, AnExactFitShowsInfinitiesAndNoNaN) {
+  struct Case {
+    const char* name;
+    int n;
+    std::vector<float> r;            // in entry order
+    int order;                       // the step of the exact fit
+    std::vector<std::string> tails;  // each row from the t-statistic on, probability blanked
+  };
+  const Case cases[] = {
+      {"a correlation of 1", 20, {1.0f}, 1, {"     Inf*      *1.000   1.000   1.000*   1.000     -Inf*"}},
+      // 32-bit correlations of identical series may end just above 1.
+      {"a correlation above 1", 20, {1.0000001f}, 1, {"     Inf*      *1.000   1.000   1.000*   1.000     -Inf*"}},
+      // The squares of 0.8 and 0.6000001 sum to 1.0000002 in 32 bits.
+      {"squares summing above 1",
+       20,
+       {0.8f, 0.6000001f},
+       2,
+       {"   5.657*      *0.640   0.640   0.620*   0.602   -15.73*",
+        "   3.182*      *0.360   1.000   1.000*   1.000     -Inf*"}},
+      // Four years: step 2 has no degree of freedom for the AIC correction, step 3 none at all.
+      {"steps without degrees of freedom",
+       4,
+       {1.0f, 0.0f, 0.0f},
+       1,
+       {"     Inf*      *1.000   1.000   1.000*   1.000     -Inf*",
+        "   0.000        0.000   1.000   1.000    1.000      Inf ",
+        "   0.000        0.000   1.000    -Inf     -Inf     -Inf "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> order(c.r.size());
+    std::iota(order.begin(), order.end(), 1);
+    for (const char criterion : {'1', '2', '3', '4'}) {
+      Collected out;
+      const StepChoice choice = step_table(order, c.r, c.n, with_criterion(criterion), true, out);
+      EXPECT_EQ(choice.order, c.order) << criterion;
+      EXPECT_GE(choice.rsq, 1.0f);
+      EXPECT_EQ(out.lst.find("NaN"), std::string::npos) << out.lst;
+      EXPECT_EQ(out.con.find("NaN"), std::string::npos);
+      const std::vector<std::string> lst = lines_of(out.lst);
+      for (std::size_t s = 0; s < c.tails.size(); ++s) {
+        std::string tail = lst[5 + s].substr(26);
+        tail.replace(9, 6, 6, ' ');
+        EXPECT_EQ(tail, c.tails[s]);
+      }
+    }
+  }
 }
 
 TEST(StepTable, NoModelWhenNoAdjustedRsqIsPositiveOrNoAicNegative) {
