@@ -283,13 +283,15 @@ bool select_model(const CalibrationContext& in, const ScreenOptions& o, int j, i
       step_table(std::span<const int>(s.order.data(), static_cast<std::size_t>(k)),
                  std::span<const float>(s.vec.data(), static_cast<std::size_t>(k)), n, o,
                  in.ny <= kConsoleTablePredictands, out);
+  // The order the criterion chose, 0 included; a replayed criterion outside the menu names none
+  // and chooses no order.
   const int order = choice.order;
-  if (order == 0 || o.criterion < '1' || o.criterion > '4') {
+  report_order(o, order, out);
+  if (order == 0) {
     out.con("(/1x,'No model was selected using this criterion'/)");
     out.lst("(/t10,'No model was selected using this criterion'/)");
     return false;
   }
-  report_order(o, order, out);
 
   const float rsq = choice.rsq;
   out.con("(1x,'Percent variance explained: ',f6.2,' %')", 100.0f * rsq);
