@@ -186,7 +186,7 @@ int retained_count(const std::vector<EigenRow>& rows, std::span<const float> eig
 // The share of the predictand's variance that a fit with this R-squared leaves: 1 - R-squared,
 // and zero once 32-bit sums bring R-squared to 1 or above (a predictand that is also one of
 // the predictors fits exactly). A residual variance is never negative: an exact fit has
-// standard errors of 0 and infinite t, F and -AIC, never a NaN.
+// standard errors of 0, an infinite t and F and an AIC of -Inf, never a NaN.
 inline float unexplained(float rsq) {
   const float rest = 1.0f - rsq;
   return rest > 0.0f ? rest : 0.0f;

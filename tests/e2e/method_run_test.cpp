@@ -281,7 +281,8 @@ TEST(SpatialRun, CumulativePercentCutOffsOfBothTables) {
     Sandbox box;
     put_small_field(box);
     const std::string percent = std::string(c.percent) + "\n";
-    const RunResult r = box.run(kSmallStart + "2\n2\n" + percent + "1.0\n2\n2\n" + percent + "1\n\nS\n" + std::string(12, '\n'));
+    const RunResult r =
+        box.run(kSmallStart + "2\n2\n" + percent + "1.0\n2\n2\n" + percent + "1\n\nS\n" + std::string(12, '\n'));
     ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_NE(r.console.find(fmt("(/1x,'Predictand eigenvectors have been retained: ',i3)", c.predictand_components)),
               std::string::npos);

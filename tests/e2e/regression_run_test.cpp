@@ -68,7 +68,11 @@ TEST(RegressionRun, APredictandThatIsAlsoAPredictorIsFittedExactly) {
   };
   const Case cases[] = {
       {"three components", 6, "1.0", 3, {}},
-      {"the predictor alone", 1, "1", 1, {"           1     1   1.000     Inf*0.0000*1.000   1.000   1.000*   1.000     -Inf*"}},
+      {"the predictor alone",
+       1,
+       "1",
+       1,
+       {"           1     1   1.000     Inf*0.0000*1.000   1.000   1.000*   1.000     -Inf*"}},
       {"the predictor alone, no residual",
        4,
        "1",
@@ -81,7 +85,8 @@ TEST(RegressionRun, APredictandThatIsAlsoAPredictorIsFittedExactly) {
     SCOPED_TRACE(c.name);
     Sandbox box;
     const std::vector<int> predictand = index_values(c.seed, 81);
-    box.put("x.crn", index_series("PREA01", 1900, predictand) + index_series("PREB01", 1900, index_values(c.seed + 100, 81)) +
+    box.put("x.crn", index_series("PREA01", 1900, predictand) +
+                         index_series("PREB01", 1900, index_values(c.seed + 100, 81)) +
                          index_series("PREC01", 1900, index_values(c.seed + 200, 81)));
     box.put("y.crn", index_series("PRDA01", 1900, predictand));
     const RunResult r = box.run(std::string("\nN\ny\nn\nField\nx.crn\n2\n\n\n\n\ny.crn\n2\n\n\n\n\n1901\n1970\n1\n") +
@@ -90,7 +95,7 @@ TEST(RegressionRun, APredictandThatIsAlsoAPredictorIsFittedExactly) {
     const std::string listing = box.read("lunvoOSX_out.txt");
     EXPECT_NE(listing.find("\n         Predictor    1 pass:  r = 1.000*"), std::string::npos) << listing;
     for (const std::string& text : {r.console, listing}) {
-      EXPECT_NE(text.find(fmt("(/1x,i4,' Predictors passed for predictand ',i5)", c.screened, 1).substr(1)), std::string::npos);
+      EXPECT_NE(text.find(fmt("(1x,i4,' Predictors passed for predictand ',i5)", c.screened, 1)), std::string::npos);
       EXPECT_NE(text.find("Full model f-ratio:     Inf   prob: .00000"), std::string::npos) << text;
     }
     for (const std::string& line : c.lines) EXPECT_NE(listing.find("\n" + line + "\n"), std::string::npos) << line;
@@ -104,7 +109,9 @@ TEST(RegressionRun, APredictandThatIsAlsoAPredictorIsFittedExactly) {
     const auto table = std::find(listed.begin(), listed.end(),
                                  "         Number     Variable     Beta     Std Err   Predictor series used");
     ASSERT_EQ(table != listed.end(), c.screened > 1);
-    for (int a = 1; a <= (c.screened > 1 ? c.screened : 0); ++a) EXPECT_EQ(table[a].substr(38, 10), "    0.0000") << table[a];
+    for (int a = 1; a <= (c.screened > 1 ? c.screened : 0); ++a) {
+      EXPECT_EQ(table[a].substr(38, 10), "    0.0000") << table[a];
+    }
 
     // No NaN in anything the run wrote: console, listing, log, intermediate and result files.
     EXPECT_EQ(r.console.find("NaN"), std::string::npos);
