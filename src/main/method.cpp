@@ -150,7 +150,7 @@ void component_table(Io& io, PredictandComponents& c, int predictands, int cal_y
     io.lst("(t10,i6,f14.3,f12.3,f14.3,f14.3,f15.3)", i, orig, row.rescaled, row.percent, row.cum_percent,
            row.cum_product);
   }
-  c.retained = retained_eigenvectors(rows, c.cutoff);
+  c.retained = retention(rows, c.cutoff.option, c.cutoff.first_m, c.cutoff.percent);
 }
 
 std::string loadings_file(const Run& run) {
@@ -262,31 +262,6 @@ void predictand_components(Io& io, Run& run) {
 }
 
 }  // namespace
-
-int retained_eigenvectors(std::span<const EigenRow> rows, const EigenCutoff& cutoff) {
-  const int count = static_cast<int>(rows.size());
-  const int option = cutoff.option == kEigenvalueOne && count == 2 ? kAll : cutoff.option;
-  int kept = 0;
-  for (int i = 1; i <= count && kept <= 0; ++i) {
-    const EigenRow& row = rows[static_cast<std::size_t>(i - 1)];
-    switch (option) {
-      case kFirstM: kept = std::min(cutoff.first_m, count); break;
-      case kEigenvalueOne:
-        if (row.rescaled < 1.0f) kept = i - 1;
-        break;
-      case kCumulativePercent:
-        if (row.cum_percent > cutoff.percent) kept = i - 1;
-        break;
-      case kPvp:
-        if (row.cum_product < 1.0f) kept = i - 1;
-        break;
-      case kAll: kept = count; break;
-      default: break;  // a replayed option outside the menu retains nothing
-    }
-  }
-  // A replayed first m of 0 or less retains nothing: never a negative count.
-  return std::max(kept, 0);
-}
 
 void back_transform(Run& run) {
   const PredictandComponents& c = run.components;

@@ -2,8 +2,6 @@
 // The method stage: the method menu, then the regression engine on the predictands themselves
 // (point-by-point regression) or on their leading principal components (orthogonal spatial
 // regression), whose modelled scores are turned back into predictand reconstructions.
-#include <span>
-
 #include "common/io.h"
 #include "main/run.h"
 #include "stats/screen.h"
@@ -16,11 +14,6 @@ namespace lunvo {
 // model count is still the number of score models, and Run::back holds the backtransformed
 // predictand reconstructions.
 void choose_method(Io& io, Run& run);
-
-// The retained eigenvector count for the component table's rows: the first row at which the
-// cutoff fires sets it, a count of 0 or less is tried again at the next row, and no row that
-// sets a count retains nothing. With exactly two rows Eigenvalue-1 retains both.
-int retained_eigenvectors(std::span<const EigenRow> rows, const EigenCutoff& cutoff);
 
 // Turns the modelled component scores (the reconstruction matrix, model m modelling component
 // model_predictand(m)) back into predictand reconstructions over all predictor years:

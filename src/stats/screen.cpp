@@ -41,7 +41,7 @@ int screen_predictors(const CalibrationContext& in, const ScreenOptions& o, int 
   int q = 0;
   for (int i = 1; i <= in.nx; ++i) {
     const float r = in.joint_r(i, in.nx + j);
-    const float t = r / std::sqrt((1.0f - r * r) / df);
+    const float t = r / std::sqrt(unexplained(r * r) / df);
     float p = prob(ProbKind::kT, t, in.cal_years - 2, 0);
     if (o.tails == 1) p = p / 2.0f;
     // A correlation or probability that is not a number (a predictor or predictand without

@@ -164,11 +164,33 @@ struct EigenRow {
 // The rows of the eigenvalue table for the first w of the eigenvalues (largest first).
 std::vector<EigenRow> eigenvalue_table(std::span<const float> eigenvalues, int w);
 
+// The components an eigenvector cutoff option retains over the rows of an eigenvalue table; the
+// one rule of both component tables, the predictors' of each predictand and the predictands'.
+// 0 first m: the smaller of m and the rows. 1 Eigenvalue-1: the rows before the first rescaled
+// eigenvalue below 1. 2 cumulative percent: the rows before the first cumulative percent above
+// the chosen percent. 3 PVP: the rows before the first cumulative product below 1. 4 all: every
+// row. The comparisons are strict. A rule that fires at row 1 gives 0 and is tried again at the
+// next row. With exactly two rows Eigenvalue-1 retains both. A percent of 100 or more, or one
+// that no row's cumulative percent exceeds, retains every row: a cumulative percent of 100 is
+// the whole variance, though 32-bit sums may end a little above or below it. A count of 0 or
+// less (a replayed m, a replayed option outside the menu, a rule that never fires) retains
+// nothing.
+int retention(std::span<const EigenRow> rows, int option, int first_m, float percent);
+
 // K, the components retained by the cutoff option over the table rows, never more than the
 // components whose eigenvalue (of a q-by-q correlation matrix) is above zero to working
-// precision. With exactly two rows Eigenvalue-1 keeps both.
+// precision.
 int retained_count(const std::vector<EigenRow>& rows, std::span<const float> eigenvalues, int q,
                    const ScreenOptions& options);
+
+// The share of the predictand's variance that a fit with this R-squared leaves: 1 - R-squared,
+// and zero once 32-bit sums bring R-squared to 1 or above (a predictand that is also one of
+// the predictors fits exactly). A residual variance is never negative: an exact fit has
+// standard errors of 0, an infinite t and F and an AIC of -Inf, never a NaN.
+inline float unexplained(float rsq) {
+  const float rest = 1.0f - rsq;
+  return rest > 0.0f ? rest : 0.0f;
+}
 
 // What the step table chose: the model order KS (0: no model) and its cumulative R-squared.
 struct StepChoice {

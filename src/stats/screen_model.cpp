@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -17,6 +18,7 @@
 namespace lunvo {
 namespace {
 
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr std::string_view kStar = "*";
 constexpr std::string_view kNoStar = " ";
 
@@ -131,7 +133,9 @@ void diagnostics(const CalibrationContext& in, const ScreenOptions& o, int k, in
       if (before * e < 0.0f) ++runs;
     }
   }
-  const float dw = d / sse;
+  // Residuals that are all zero (an exact fit) have no Durbin-Watson statistic: it is reported
+  // as 0, as the runs test and the serial correlation report theirs.
+  const float dw = sse > 0.0f ? d / sse : 0.0f;
 
   out.lst("(/t20,'     Mean     Std Dev     Skew     Kurtosis     Serial r'/)");
   constexpr std::array<std::string_view, 3> rows{
@@ -174,9 +178,14 @@ void diagnostics(const CalibrationContext& in, const ScreenOptions& o, int k, in
   out.lst("(t10,'Too few runs z-score = ',f12.3,5x,'prob = ',f8.5/t10,'Too many runs z-score = ',f11.3,5x,"
           "'prob = ',f8.5)",
           z_few, p_few, z_many, p_many);
-  out.lst("(/t10,'Actual vs. Estimates correlation =',f13.4)", s.r(1, 2));
-  out.lst("(t10,'Estimates vs. Residuals correlation =',f10.4)", s.r(2, 3));
-  out.lst("(t10,'Actual vs. Residuals correlation =',f13.4)", s.r(1, 3));
+  // A column without variance (the residuals of an exact fit) correlates with nothing: 0.
+  const auto correlation = [&s](int a, int b) {
+    const bool varies = s.sds[static_cast<std::size_t>(a - 1)] > 0.0f && s.sds[static_cast<std::size_t>(b - 1)] > 0.0f;
+    return varies ? s.r(a, b) : 0.0f;
+  };
+  out.lst("(/t10,'Actual vs. Estimates correlation =',f13.4)", correlation(1, 2));
+  out.lst("(t10,'Estimates vs. Residuals correlation =',f10.4)", correlation(2, 3));
+  out.lst("(t10,'Actual vs. Residuals correlation =',f13.4)", correlation(1, 3));
 }
 
 }  // namespace
@@ -211,14 +220,20 @@ StepChoice step_table(std::span<const int> order, std::span<const float> r, int 
     const bool fits_aic = n - step - 2 > 0;
     std::array<bool, 4> moved{false, false, false, false};
 
-    const float adj = 1.0f - static_cast<float>(n - 1) / static_cast<float>(n - step - 1) * (1.0f - cum);
+    // What the step leaves unexplained is never below zero (an exact fit leaves nothing). A step
+    // with no residual degree of freedom has an adjusted RSQ of -Inf and, with none for the AIC
+    // correction, an AIC of +Inf, whatever it explains.
+    const float rest = unexplained(cum);
+    const float adj = n - step - 1 == 0
+                          ? -kInfinity
+                          : 1.0f - static_cast<float>(n - 1) / static_cast<float>(n - step - 1) * rest;
     if (fits && adj > best_adj) {
       tracker[2] = step;
       best_adj = adj;
       moved[2] = true;
     }
     const float adj_re = adj - (1.0f - adj) * fs / static_cast<float>(n + 1);
-    const float t = re / std::sqrt((1.0f - re * re) / static_cast<float>(n - 2));
+    const float t = re / std::sqrt(unexplained(re * re) / static_cast<float>(n - 2));
     if (fits && std::fabs(t) > o.t_cutoff) {
       tracker[0] = step;
       moved[0] = true;
@@ -228,8 +243,9 @@ StepChoice step_table(std::span<const int> order, std::span<const float> r, int 
       tracker[1] = step;
       moved[1] = true;
     }
-    const float aic = fn * std::log(1.0f - cum) + 2.0f * (fs + 1.0f) +
-                      2.0f * (fs + 1.0f) * (fs + 2.0f) / static_cast<float>(n - step - 2);
+    const float aic = n - step - 2 == 0 ? kInfinity
+                                        : fn * std::log(rest) + 2.0f * (fs + 1.0f) +
+                                              2.0f * (fs + 1.0f) * (fs + 2.0f) / static_cast<float>(n - step - 2);
     if (fits_aic && aic < best_aic) {
       tracker[3] = step;
       best_aic = aic;
@@ -267,19 +283,21 @@ bool select_model(const CalibrationContext& in, const ScreenOptions& o, int j, i
       step_table(std::span<const int>(s.order.data(), static_cast<std::size_t>(k)),
                  std::span<const float>(s.vec.data(), static_cast<std::size_t>(k)), n, o,
                  in.ny <= kConsoleTablePredictands, out);
+  // The order the criterion chose, 0 included; a replayed criterion outside the menu names none
+  // and chooses no order.
   const int order = choice.order;
-  if (order == 0 || o.criterion < '1' || o.criterion > '4') {
+  report_order(o, order, out);
+  if (order == 0) {
     out.con("(/1x,'No model was selected using this criterion'/)");
     out.lst("(/t10,'No model was selected using this criterion'/)");
     return false;
   }
-  report_order(o, order, out);
 
   const float rsq = choice.rsq;
   out.con("(1x,'Percent variance explained: ',f6.2,' %')", 100.0f * rsq);
   out.lst("(t10,'Percent variance explained: ',f6.2,' %')", 100.0f * rsq);
   const int df2 = n - order - 1;  // at least 1: the step table chooses no order beyond N - 2
-  const float mse = (1.0f - rsq) / static_cast<float>(df2);
+  const float mse = unexplained(rsq) / static_cast<float>(df2);  // 0 for an exact fit: F is infinite
   const float f = (rsq / static_cast<float>(order)) / mse;
   const float p = prob(ProbKind::kF, f, order, df2);
   out.con("(1x,'Full model f-ratio: ',f7.2,3x,'prob: ',f6.5,3x,i3,' and ',i4,' df')", f, p, order, df2);

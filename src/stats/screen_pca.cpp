@@ -163,31 +163,40 @@ std::vector<EigenRow> eigenvalue_table(std::span<const float> eigenvalues, int w
   return rows;
 }
 
-int retained_count(const std::vector<EigenRow>& rows, std::span<const float> eigenvalues, int q,
-                   const ScreenOptions& o) {
+int retention(std::span<const EigenRow> rows, int option, int first_m, float percent) {
   const int w = static_cast<int>(rows.size());
-  // With two rows Eigenvalue-1 keeps both components; for this predictand only, so that later
-  // predictands keep the option the user chose.
-  const int option = o.cutoff == 1 && w == 2 ? 4 : o.cutoff;
+  // With two rows Eigenvalue-1 retains both components; for this table only, so that the
+  // predictands after it keep the option the user chose.
+  if (option == 1 && w == 2) option = 4;
   int kept = 0;
+  bool exceeded = false;  // a cumulative percent above the chosen percent
   for (int k = 1; k <= w && kept <= 0; ++k) {
     const EigenRow& row = rows[static_cast<std::size_t>(k - 1)];
     switch (option) {
-      case 0: kept = std::min(w, o.first_m); break;
+      case 0: kept = std::min(w, first_m); break;
       case 1:
         if (row.rescaled < 1.0f) kept = k - 1;
         break;
       case 2:
-        if (row.cum_percent > o.percent) kept = k - 1;
+        if (row.cum_percent > percent) {
+          kept = k - 1;
+          exceeded = true;
+        }
         break;
       case 3:
         if (row.cum_product < 1.0f) kept = k - 1;
         break;
       case 4: kept = w; break;
-      default: break;  // a replayed option outside the menu keeps nothing
+      default: break;  // a replayed option outside the menu retains nothing
     }
   }
-  kept = std::max(kept, 0);  // a replayed m of 0 or less keeps nothing
+  if (option == 2 && (percent >= 100.0f || !exceeded)) kept = w;
+  return std::max(kept, 0);  // a replayed m of 0 or less retains nothing
+}
+
+int retained_count(const std::vector<EigenRow>& rows, std::span<const float> eigenvalues, int q,
+                   const ScreenOptions& o) {
+  const int kept = retention(rows, o.cutoff, o.first_m, o.percent);
   // Components with no variance to working precision are never retained.
   int real = 0;
   while (real < kept && !negligible(eigenvalues[static_cast<std::size_t>(real)], eigenvalues[0], q)) ++real;

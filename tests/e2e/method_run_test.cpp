@@ -266,6 +266,38 @@ TEST(MethodDialogue, TheStopAnswerEndsTheRunSilently) {
   }
 }
 
+// The cumulative percent cut-off of both component tables: 100 retains every component the
+// table lists; a percent that a row's cumulative percent exceeds retains the rows before that
+// row. The predictands' cumulative percents are 29.1, 51.4, 69.2, 86.0, 100; those of the three
+// predictors of every predictand 45.0, 77.0, 100.
+TEST(SpatialRun, CumulativePercentCutOffsOfBothTables) {
+  struct Case {
+    const char* percent;  // for both tables
+    int predictand_components;
+    int predictor_components;
+  };
+  for (const Case& c : {Case{"100", 5, 3}, Case{"90", 4, 2}, Case{"60", 2, 1}}) {
+    SCOPED_TRACE(c.percent);
+    Sandbox box;
+    put_small_field(box);
+    const std::string percent = std::string(c.percent) + "\n";
+    const RunResult r =
+        box.run(kSmallStart + "2\n2\n" + percent + "1.0\n2\n2\n" + percent + "1\n\nS\n" + std::string(12, '\n'));
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(fmt("(/1x,'Predictand eigenvectors have been retained: ',i3)", c.predictand_components)),
+              std::string::npos);
+    EXPECT_EQ(count_of(r.console, fmt("(/1x,i3,' Predictor eigenvectors have been retained')", c.predictor_components)),
+              static_cast<std::size_t>(c.predictand_components));
+    // Every retained component has its model.
+    EXPECT_EQ(lines_of(box.read("lunvoOSX_npw_dep_eigrecs.txt"))[1].size(), 5u + 9u * c.predictand_components);
+
+    const std::map<std::string, std::string> files = run_files(box);
+    const RunResult again = box.replay();
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(run_files(box), files);
+  }
+}
+
 // A replayed first m of 0 or less retains nothing, and the run ends as one without models.
 TEST(SpatialRun, AReplayedFirstMOfZeroOrLessRetainsNothing) {
   Sandbox box;

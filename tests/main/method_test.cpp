@@ -1,7 +1,6 @@
-// Orthogonal spatial regression: the retention rules over rescaled eigenvalues, the
-// back-transformation of modelled component scores, and a run on the shipped example's real
-// chronologies whose loadings, scores and backtransformed reconstructions are checked by
-// multiplying back what it printed.
+// Orthogonal spatial regression: the back-transformation of modelled component scores, and a
+// run on the shipped example's real chronologies whose loadings, scores and backtransformed
+// reconstructions are checked by multiplying back what it printed.
 #include "main/method.h"
 
 #include <gtest/gtest.h>
@@ -18,48 +17,6 @@
 
 namespace lunvo::testing {
 namespace {
-
-TEST(RetainedEigenvectors, EachRuleOverTheRescaledEigenvalues) {
-  struct Case {
-    const char* name;
-    std::vector<float> eigenvalues;  // largest first, as the decomposition gives them
-    int count;                       // component count
-    EigenCutoff cutoff;
-    int retained;
-  };
-  // 4.0, 1.2, 0.8 rescale to 2.0, 0.6, 0.4: cumulative percents 66.7, 86.7, 100, cumulative
-  // products 2.0, 1.2, 0.48.
-  const std::vector<float> three{4.0f, 1.2f, 0.8f};
-  const Case cases[] = {
-      {"eigenvalue-1 below one at row 2", three, 3, {1, 0, 0}, 1},
-      {"pvp below one at row 3", three, 3, {3, 0, 0}, 2},
-      {"percent 60 fires at row 1 with 0, again at row 2", three, 3, {2, 0, 60}, 1},
-      {"percent 90 fires at row 3", three, 3, {2, 0, 90}, 2},
-      {"all", three, 3, {4, 0, 0}, 3},
-      {"first m above the count", three, 3, {0, 5, 0}, 3},
-      {"first m", three, 3, {0, 2, 0}, 2},
-      {"replayed first m of 0", three, 3, {0, 0, 0}, 0},
-      {"replayed negative first m", three, 3, {0, -3, 0}, 0},
-      {"replayed option outside the menu", three, 3, {7, 0, 0}, 0},
-      // Only the first `count` eigenvalues are rescaled and eligible: the mean of 6 and 3 is 4.5.
-      {"fewer components than predictands", {6.0f, 3.0f, 1.0f}, 2, {4, 0, 0}, 2},
-      {"pvp over the components only", {6.0f, 2.0f, 1.0f}, 2, {3, 0, 0}, 1},
-      // Two components: Eigenvalue-1 retains both, though the second is below one.
-      {"two components with eigenvalue-1", {1.5f, 0.5f}, 2, {1, 0, 0}, 2},
-      {"cumulative percent of exactly 100", {1.5f, 0.5f}, 2, {2, 0, 100}, 0},
-      // One predictand: rescaled eigenvalue 1, 100 %, product 1.
-      {"one predictand, eigenvalue-1", {1.0f}, 1, {1, 0, 0}, 0},
-      {"one predictand, pvp", {1.0f}, 1, {3, 0, 0}, 0},
-      {"one predictand, percent 90", {1.0f}, 1, {2, 0, 90}, 0},
-      {"one predictand, first m", {1.0f}, 1, {0, 4, 0}, 1},
-      {"one predictand, all", {1.0f}, 1, {4, 0, 0}, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<EigenRow> rows = eigenvalue_table(c.eigenvalues, c.count);
-    EXPECT_EQ(retained_eigenvectors(rows, c.cutoff), c.retained);
-  }
-}
 
 // More predictands than the predictor matrix has columns; component 2 has no model.
 TEST(BackTransform, EveryPredictandFromTheModelledComponentsOnly) {

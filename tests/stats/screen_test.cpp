@@ -264,6 +264,35 @@ TEST(SinglePredictor, ShortOutputStillReportsTheDiagnostics) {
   EXPECT_EQ(out.pauses, 0);
 }
 
+// A criterion that passes no step names its order 0 before saying that no model was selected,
+// on the console and in the listing; a replayed criterion outside the menu names no order.
+TEST(ModelOrder, AnOrderOfZeroIsNamedBeforeNoModel) {
+  struct Case {
+    char criterion;
+    float t_cutoff;
+    float p_cutoff;
+    const char* best;  // the order line without its leading blank and column
+  };
+  // Predictor 4 alone passes, with t = 3.27 and a probability near 0.017.
+  for (const Case& c : {Case{'1', 3.5f, 0.05f, "Best order model using t-statistic:  0\n"},
+                        Case{'2', 2.0f, 0.01f, "Best order model using t-probability:  0\n"},
+                        Case{'9', 2.0f, 0.05f, ""}}) {
+    SCOPED_TRACE(c.criterion);
+    Field f(hand_predictors(), {combine(10, 1, kH1)}, 1901, 1901, 8);
+    ScreenOptions o = screening(0.05f, 2, ' ');
+    o.criterion = c.criterion;
+    o.t_cutoff = c.t_cutoff;
+    o.p_cutoff = c.p_cutoff;
+    Collected out;
+    EXPECT_FALSE(screen_predictand(f.in, o, 1, f.scratch(), out).model);
+    const std::string best = *c.best ? std::string("\n ") + c.best : "";
+    EXPECT_TRUE(out.con.ends_with(best + "\n No model was selected using this criterion\n\n")) << out.con;
+    const std::string listed = *c.best ? std::string("\n         ") + c.best : "";
+    EXPECT_TRUE(out.lst.ends_with(listed + "\n         No model was selected using this criterion\n\n")) << out.lst;
+    EXPECT_EQ(count_of(out.lst, "Best order"), *c.best ? 1u : 0u);
+  }
+}
+
 // Screened values of -99 or less among the derived scores and the predictand are standardised
 // like any other: the actual series comes back as it was.
 TEST(Components, ValuesAtTheMissingCodeAreStandardisedLikeAnyOther) {
