@@ -1,5 +1,9 @@
 #include "common/dialogue.h"
 
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
 namespace lunvo {
 
 void LogGroup::commit() {
@@ -42,6 +46,27 @@ bool convert_answer(std::string_view buffer, std::string_view layout, float& val
 
 namespace {
 
+template <class T>
+bool read_back(std::string_view log, std::string_view replay, T& value) {
+  std::string line = fmt(log, value);
+  line.erase(std::min(line.find('\n'), line.size()));  // the one record of the line
+  T back{};
+  if (!convert(line, replay.empty() ? log : replay, back).ok()) return false;
+  // A small negative logs as "-0.0" and reads back as -0, which a line written from it shows
+  // unsigned: take +0, so that the line the run writes gives back the value it uses.
+  value = back == T{} ? T{} : back;
+  return true;
+}
+
+}  // namespace
+
+bool as_logged(std::string_view log, std::string_view replay, int& value) { return read_back(log, replay, value); }
+bool as_logged(std::string_view log, std::string_view replay, float& value) {
+  return read_back(log, replay, value);
+}
+
+namespace {
+
 // How a value of each kind comes out of its answer buffer, goes into its log line and comes
 // back from a replayed line.
 bool from_buffer(const std::string& buffer, std::string_view, char& value) {
@@ -56,6 +81,23 @@ bool from_buffer(const std::string& buffer, std::string_view conversion, float& 
 }
 bool from_buffer(const std::string& buffer, std::string_view, std::string& value) {
   value = buffer;
+  return true;
+}
+
+// A typed number goes on as its log line gives it back; false when the line does not read back
+// or the logged value fails the step's checks. Other answers are logged as they stand.
+template <class T>
+bool take_as_logged(const Step<T>& step, T& value) {
+  if constexpr (std::is_same_v<T, int> || std::is_same_v<T, float>) {
+    const std::string_view log = step.log.empty() ? step.caller_log : step.log;
+    if (log.empty()) return true;
+    T logged = value;
+    if (!as_logged(log, step.replay, logged)) return false;
+    // The checks again only for a value the log changed (compared bit by bit: -0 becomes +0).
+    if (std::memcmp(&logged, &value, sizeof(T)) == 0) return true;
+    if (step.accept && !step.accept(logged)) return false;
+    value = logged;
+  }
   return true;
 }
 
@@ -100,6 +142,7 @@ Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group) {
     T candidate{};
     if (!from_buffer(buffer, step.conversion, candidate)) continue;
     if (step.accept && !step.accept(candidate)) continue;
+    if (!take_as_logged(step, candidate)) continue;
     value = candidate;
     break;
   }

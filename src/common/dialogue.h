@@ -87,6 +87,13 @@ void replay_skip(Io& io);
 bool convert_answer(std::string_view buffer, std::string_view layout, int& value);
 bool convert_answer(std::string_view buffer, std::string_view layout, float& value);
 
+// Takes the value as a replay of its log line will: writes it under the log line layout and
+// reads the line back under the replay layout (the log layout itself when that is empty).
+// False, with the value unchanged, when the line does not read back: the field cannot hold the
+// value and shows asterisks.
+bool as_logged(std::string_view log, std::string_view replay, int& value);
+bool as_logged(std::string_view log, std::string_view replay, float& value);
+
 // One question, described as data. T is char (one-letter answers and menu letters), int or
 // float (converted with `conversion`), or std::string (the buffer itself: names, layouts, title).
 template <class T>
@@ -97,6 +104,10 @@ struct Step {
   // brings the question back without a message. Empty: every converted answer is accepted.
   std::function<bool(T&)> accept;
   std::string_view log;         // log line layout with the value as its one item; empty: none
+  // The log line layout of the value when the caller writes the line itself (held with the
+  // lines of other answers); `log` is then empty. A typed number is taken as this line gives
+  // it back, as with `log`.
+  std::string_view caller_log = {};
   std::string_view replay;      // replay read layout for the value
   std::function<void(T&)> replayed;  // normalisation of a replayed value, where there is one
   // Interactive: writes a prompt that carries values before every read (the prompt layout is

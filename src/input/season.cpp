@@ -145,16 +145,21 @@ void ask_layout(Io& io, InFile& file, RecordLayout& layout) {
   io.lst("(t10,'User defined format:',t45,a)", layout.own);
 }
 
+constexpr std::string_view kCommonFirstLog = "(1x,'Common first year',t35,i4)";
+constexpr std::string_view kCommonLastLog = "(1x,'Common last year',t35,i4)";
+constexpr std::string_view kCommonYearReplay = "(T35,I4)";
+
 // A common interval year typed free form. The target starts at the interval's year, so "/" keeps
-// it; a read that fails or a year outside the maximum coverage asks again.
-int ask_year(Io& io, std::string_view prompt, int preset, int lowest, int highest) {
+// it; a read that fails, a year outside the maximum coverage or one that its log line cannot
+// hold asks again.
+int ask_year(Io& io, std::string_view prompt, std::string_view log, int preset, int lowest, int highest) {
   for (;;) {
     io.con(prompt);
     const std::string line = io.read_console_line();
     BufferSource src(line);
     int year = preset;
     if (!read_free(src, year).ok()) continue;
-    if (year >= lowest && year <= highest) return year;
+    if (year >= lowest && year <= highest && as_logged(log, kCommonYearReplay, year)) return year;
   }
 }
 
@@ -368,15 +373,15 @@ SeasonResult season(Io& io, ClimateState& state, MatView work, InFile& file, int
   char change = 'N';
   ask(io, kChangeStep, change);
   if (io.replay()) {
-    replay_read(io, "(T35,I4)", first);
-    replay_read(io, "(T35,I4)", last);
+    replay_read(io, kCommonYearReplay, first);
+    replay_read(io, kCommonYearReplay, last);
   } else {
     if (!is_letter(change, 'N')) {
-      first = ask_year(io, "(t5,'New first year: ',$)", latest_first, earliest_first, latest_last);
-      last = ask_year(io, "(t5,'New last year:  ',$)", earliest_last, earliest_first, latest_last);
+      first = ask_year(io, "(t5,'New first year: ',$)", kCommonFirstLog, latest_first, earliest_first, latest_last);
+      last = ask_year(io, "(t5,'New last year:  ',$)", kCommonLastLog, earliest_last, earliest_first, latest_last);
     }
-    io.log_write(fmt("(1x,'Common first year',t35,i4)", first));
-    io.log_write(fmt("(1x,'Common last year',t35,i4)", last));
+    io.log_write(fmt(kCommonFirstLog, first));
+    io.log_write(fmt(kCommonLastLog, last));
   }
   io.lst("(/t10,'Common first year:',t42,i4)", first);
   io.lst("(t10,'Common last year:',t42,i4)", last);

@@ -19,6 +19,7 @@ const Step<float> kLevel{
     .conversion = "(f5.3)",
     .accept = [](float& v) { return v > 0.0f && v <= 1.0f; },
     .log = {},
+    .caller_log = "(1x,'Screening Alpha Level:',t34,f5.3)",
     .replay = "(t34,f5.3)",
     .replayed = {},
 };
@@ -28,6 +29,7 @@ const Step<int> kTails{
     .conversion = "(i1)",
     .accept = [](int& v) { return v == 1 || v == 2; },
     .log = {},
+    .caller_log = "(1x,'1 or 2 tailed test:',t38,i1)",
     .replay = "(t38,i1)",
     .replayed = {},
 };
@@ -52,6 +54,7 @@ const Step<int> kCutoff{
     .conversion = "(i1)",
     .accept = [](int& v) { return v >= 0 && v <= 4; },
     .log = {},
+    .caller_log = "(1x,'Eigenvalue cutoff option:',t38,i1)",
     .replay = "(t38,i1)",
     .replayed = {},
 };
@@ -61,6 +64,7 @@ const Step<float> kPercent{
     .conversion = "(f5.0)",
     .accept = [](float& v) { return v >= 0.0f && v <= 100.0f; },
     .log = {},
+    .caller_log = "(1x,'Cumulative percent:',t34,f5.0)",
     .replay = "(t34,f5.0)",
     .replayed = {},
 };
@@ -84,6 +88,7 @@ const Step<float> kTCutoff{
     .conversion = "(f5.0)",
     .accept = {},
     .log = {},
+    .caller_log = "(1x,'t-statistic cutoff:',t34,f5.1)",
     .replay = "(t34,f5.0)",
     .replayed = {},
 };
@@ -93,6 +98,7 @@ const Step<float> kPCutoff{
     .conversion = "(f5.3)",
     .accept = {},
     .log = {},
+    .caller_log = "(1x,'Probability level cutoff:',t34,f5.3)",
     .replay = "(t34,f5.3)",
     .replayed = {},
 };
@@ -129,8 +135,8 @@ void ask_screening(Io& io, ScreenOptions& o) {
     if (!back_to_level) break;
   }
   LogGroup group(io);
-  group.add("(1x,'Screening Alpha Level:',t34,f5.3)", o.level);
-  group.add("(1x,'1 or 2 tailed test:',t38,i1)", o.tails);
+  group.add(kLevel.caller_log, o.level);
+  group.add(kTails.caller_log, o.tails);
   if (o.tails == 1) group.add("(1x,'Sign of correlation:',t38,a)", one_char(o.sign));
   group.commit();
 
@@ -147,6 +153,7 @@ void ask_cutoff(Io& io, ScreenOptions& o, int predictors) {
       .conversion = "(i5)",
       .accept = [predictors](int& m) { return m >= 1 && m <= predictors; },
       .log = {},
+      .caller_log = "(1x,'First m eigenvectors selected:',t34,i5)",
       .replay = "(t34,i5)",
       .replayed = {},
   };
@@ -155,9 +162,9 @@ void ask_cutoff(Io& io, ScreenOptions& o, int predictors) {
   if (o.cutoff == 2) ask(io, kPercent, o.percent);
 
   LogGroup group(io);
-  group.add("(1x,'Eigenvalue cutoff option:',t38,i1)", o.cutoff);
-  if (o.cutoff == 0) group.add("(1x,'First m eigenvectors selected:',t34,i5)", o.first_m);
-  if (o.cutoff == 2) group.add("(1x,'Cumulative percent:',t34,f5.0)", o.percent);
+  group.add(kCutoff.caller_log, o.cutoff);
+  if (o.cutoff == 0) group.add(first_m.caller_log, o.first_m);
+  if (o.cutoff == 2) group.add(kPercent.caller_log, o.percent);
   group.commit();
 
   switch (o.cutoff) {
@@ -187,8 +194,8 @@ void ask_criterion(Io& io, ScreenOptions& o) {
       "(1x,'Regression: Minimum AIC',t38,a)",
   };
   if (o.criterion >= '1' && o.criterion <= '4') group.add(captions[o.criterion - '1'], one_char(o.criterion));
-  if (o.criterion == '1') group.add("(1x,'t-statistic cutoff:',t34,f5.1)", o.t_cutoff);
-  if (o.criterion == '2') group.add("(1x,'Probability level cutoff:',t34,f5.3)", o.p_cutoff);
+  if (o.criterion == '1') group.add(kTCutoff.caller_log, o.t_cutoff);
+  if (o.criterion == '2') group.add(kPCutoff.caller_log, o.p_cutoff);
   group.commit();
 
   switch (o.criterion) {

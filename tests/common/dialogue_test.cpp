@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "support/scripted_io.h"
@@ -72,6 +73,109 @@ TEST(Step, EndOfConsoleInputStopsInsteadOfAskingForever) {
   ASSERT_TRUE(end) << "no stop";
   EXPECT_EQ(end->status, kStatusFailed);
   EXPECT_NE(end->message.find("End of console input"), std::string::npos);
+}
+
+// Numeric steps whose log field holds fewer decimals than an answer may carry.
+const Step<float> kTenths{
+    .prompt = {"(1x,'T',$)", 5, kStop},
+    .conversion = "(f5.0)",
+    .accept = {},
+    .log = "(1x,'t cutoff:',t34,f5.1)",
+    .replay = "(t34,f5.0)",  // wider than the log's decimals, as old logs are read
+    .replayed = {},
+};
+const Step<float> kLevel{
+    .prompt = {"(1x,'L',$)", 5, kStop},
+    .conversion = "(f5.3)",
+    .accept = [](float& v) { return v > 0.0f && v <= 1.0f; },
+    .log = "(1x,'level:',t34,f5.3)",
+    .replay = "(t34,f5.3)",
+    .replayed = {},
+};
+const Step<float> kPercent{
+    .prompt = {"(1x,'P',$)", 4, kStop},
+    .conversion = "(f4.0)",
+    .accept = [](float& v) { return v >= 0.0f && v <= 100.0f; },
+    .log = "(1x,'percent:',t35,f4.0)",
+    .replay = "(t35,f4.0)",
+    .replayed = {},
+};
+
+struct LoggedCase {
+  const char* name;
+  const Step<float>* step;
+  const char* answers;
+  float value;          // the value taken: the one the log line gives back
+  std::size_t prompts;  // times the question was asked
+  const char* log;
+};
+
+void PrintTo(const LoggedCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedNumber : public ::testing::TestWithParam<LoggedCase> {};
+
+TEST_P(TypedNumber, IsTakenAsItsLogLineReplaysOrAskedAgain) {
+  const LoggedCase& c = GetParam();
+  ScriptedIo d(c.answers, Opened::kLogOnly);
+  float value = -7.0f;
+  ASSERT_EQ(ask(d.io, *c.step, value), Reply::kAnswer);
+  EXPECT_EQ(value, c.value);
+  EXPECT_EQ(d.log(), c.log);
+  EXPECT_EQ(testing::count_of(d.console(), fmt(c.step->prompt.layout)), c.prompts);
+
+  ScriptedIo r("", Opened::kNothing);
+  r.replay(c.log);
+  float replayed = -7.0f;
+  ask(r.io, *c.step, replayed);
+  EXPECT_EQ(std::signbit(replayed), std::signbit(value));
+  EXPECT_EQ(replayed, value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, TypedNumber,
+    ::testing::Values(
+        LoggedCase{"TenthsRounded", &kTenths, "2.26\n", 2.3f, 1, " t cutoff:                         2.3\n"},
+        LoggedCase{"TenthsAsTyped", &kTenths, "-99.9\n", -99.9f, 1, " t cutoff:                       -99.9\n"},
+        // 1000.0 and -100.0 would print as asterisks.
+        LoggedCase{"TenthsTooLargeAskedAgain", &kTenths, "1000\n-100\n999.9\n", 999.9f, 3,
+                   " t cutoff:                       999.9\n"},
+        // -0.01 logs as "-0.0", but a line written from -0 shows no sign: the run takes +0.
+        LoggedCase{"TenthsNegativeZero", &kTenths, "-0.01\n", 0.0f, 1, " t cutoff:                         0.0\n"},
+        // Without a point the field's three implied decimals apply: "1e-3" is 1e-6, logged 0.000.
+        LoggedCase{"LevelWithExponent", &kLevel, "1e-3\n1.e-3\n", 0.001f, 2,
+                   " level:                          0.001\n"},
+        // 0.0004 passes as typed but logs 0.000, which the level may not be.
+        LoggedCase{"LevelLoggedAsZeroAskedAgain", &kLevel, "4e-4\n.0004\n.0006\n", 0.001f, 3,
+                   " level:                          0.001\n"},
+        LoggedCase{"LevelTooLargeForTheCheck", &kLevel, "12.5\n1.0\n", 1.0f, 2, " level:                          1.000\n"},
+        LoggedCase{"PercentRounded", &kPercent, "85.4\n", 85.0f, 1, " percent:                          85.\n"},
+        LoggedCase{"PercentRoundedUpToOneHundred", &kPercent, "99.5\n", 100.0f, 1,
+                   " percent:                         100.\n"},
+        LoggedCase{"PercentWithExponent", &kPercent, "9e1\n", 90.0f, 1, " percent:                          90.\n"}),
+    [](const ::testing::TestParamInfo<LoggedCase>& i) { return std::string(i.param.name); });
+
+TEST(TypedNumber, ALineTheCallerWritesRoundsTheValueTheSameWay) {
+  Step<float> held = kTenths;
+  held.log = {};
+  held.caller_log = kTenths.log;
+  ScriptedIo d("1000\n2.26\n", Opened::kLogOnly);
+  float value = 0.0f;
+  ask(d.io, held, value);
+  EXPECT_EQ(value, 2.3f);
+  EXPECT_EQ(d.log(), "");  // the caller writes the line
+  EXPECT_EQ(testing::count_of(d.console(), fmt(held.prompt.layout)), 2u);
+}
+
+TEST(TypedNumber, AsLoggedFailsForAFieldOfAsterisks) {
+  int year = 12345;
+  EXPECT_FALSE(as_logged("(1x,'Common first year',t35,i4)", "(t35,i4)", year));
+  EXPECT_EQ(year, 12345);
+  year = -999;
+  EXPECT_TRUE(as_logged("(1x,'Common first year',t35,i4)", "(t35,i4)", year));
+  EXPECT_EQ(year, -999);
+  float level = 0.0015f;
+  EXPECT_TRUE(as_logged("(1x,'level:',t34,f5.3)", {}, level));
+  EXPECT_EQ(level, 0.002f);
 }
 
 TEST(LogGroup, LinesReachTheLogOnlyWhenTheGroupIsCommitted) {

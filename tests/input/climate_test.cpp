@@ -254,6 +254,27 @@ TEST(ClimateInterval, TheCommonIntervalKeptRetainsEveryDatasetThatCoversIt) {
             std::string::npos);
 }
 
+TEST(ClimateInterval, AYearItsLogLineCannotHoldIsAskedAgain) {
+  // Years -1010 to -991 read under an own layout: -1005 lies inside the coverage but would be
+  // logged as "****"; so would the first year that "/" keeps (-1010).
+  std::string file = "Far station\n";
+  for (int r = 0; r < 20; ++r) {
+    char year[8];
+    std::snprintf(year, sizeof year, "%5d", -1010 + r);
+    file += year + std::string(12 * 6 - 3, ' ') + "1.0\n";
+  }
+  ClimateCall call("1\n5\n(i5,12f6.1)\n1\nY\n-1005\n/\n-998\n-992\n");
+  ASSERT_FALSE(call.run(file).has_value()) << call.c.console();
+  EXPECT_EQ(count_of(call.c.console(), "    New first year: "), 3u) << call.c.console();
+  EXPECT_EQ(count_of(call.c.console(), "    New last year:  "), 1u);
+  EXPECT_NE(call.c.log().find(" Common first year                -998\n"
+                              " Common last year                 -992\n"),
+            std::string::npos)
+      << call.c.log();
+  EXPECT_EQ(call.ds.first_year, -998);
+  EXPECT_EQ(call.ds.years, 7);
+}
+
 TEST(ClimateFormat, HelpAtTheMenuPreviewsTheFileAndSkipsItsHeaderLines) {
   // Two lines of heading, a title and four years: 7 records.
   const std::string file = "heading line one\nheading line two\n" + dataset("Station X", 1901, 4);

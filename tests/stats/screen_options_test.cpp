@@ -83,6 +83,31 @@ const std::vector<DialogueCase>& dialogue_cases() {
        2, 3,
        {"         Eigenvector selection criterion:                  Eigenvalue-1",
         "         Regression model selection criterion:             minimum AIC"}},
+      // Typed numbers are taken as their log lines give them back: the percent and the
+      // t-statistic rounded to the field's decimals.
+      {"DecimalsTakenAsLogged", "0.05\n2\n2\n85.4\n1\n2.26\nS\n", 0.05f, 2, ' ', 2, 0, 85.0f, '1', 2.3f, 0.05f, 'S',
+       {" Screening Alpha Level:          0.050", " 1 or 2 tailed test:                 2",
+        " Eigenvalue cutoff option:           2", " Cumulative percent:               85.",
+        " Regression: t-statistic             1", " t-statistic cutoff:               2.3",
+        " Regression output length:           S"},
+       1, 1, {"         Eigenvector selection criterion:                  Cum Percent --  85."}},
+      // A level logged as 0.000 is asked again ("4e-4", and "1e-3", which the field's implied
+      // decimals make 1e-6); 99.99 is logged as 100; t-statistics of 1000 and -100 do not fit
+      // their field and are asked again.
+      {"ValuesTheLogCannotHoldAskedAgain", "4e-4\n1e-3\n1.e-3\n1\n+\n2\n99.99\n1\n1000\n-100\n-99.9\nL\n", 0.001f, 1,
+       '+', 2, 0, 100.0f, '1', -99.9f, 0.05f, 'L',
+       {" Screening Alpha Level:          0.001", " 1 or 2 tailed test:                 1",
+        " Sign of correlation:                +", " Eigenvalue cutoff option:           2",
+        " Cumulative percent:              100.", " Regression: t-statistic             1",
+        " t-statistic cutoff:             -99.9", " Regression output length:           L"},
+       3, 1, {"         Eigenvector selection criterion:                  Cum Percent -- 100."}},
+      // A probability cut-off of 12.5 would be logged as asterisks.
+      {"ProbabilityTheLogCannotHoldAskedAgain", "1.0\n2\n4\n2\n12.5\n.0504\nS\n", 1.0f, 2, ' ', 4, 0, 0.0f, '2', 2.0f,
+       0.05f, 'S',
+       {" Screening Alpha Level:          1.000", " 1 or 2 tailed test:                 2",
+        " Eigenvalue cutoff option:           4", " Regression: Probability             2",
+        " Probability level cutoff:       0.050", " Regression output length:           S"},
+       1, 1, {"         Probability level for accepting                   predictors: .050"}},
       // m above the predictor count is asked again; "/" at the output length is not a stop.
       {"FirstMAboveThePredictorCount", "1.0\n2\n0\n6\n5\n3\n/\n", 1.0f, 2, ' ', 0, 5, 0.0f, '3', 2.0f, 0.05f, '/',
        {" Screening Alpha Level:          1.000", " 1 or 2 tailed test:                 2",
@@ -139,7 +164,18 @@ TEST_P(ScreenDialogue, SettlesTheOptionsAndLogsThemInTheirColumns) {
   EXPECT_EQ(r.listing(), d.listing());
   EXPECT_EQ(again.criterion, o.criterion);
   EXPECT_EQ(again.output, o.output);
-  EXPECT_FLOAT_EQ(again.level, o.level);
+  // Every number as the typed run used it, to the bit.
+  EXPECT_EQ(again.level, o.level);
+  EXPECT_EQ(again.tails, o.tails);
+  EXPECT_EQ(again.cutoff, o.cutoff);
+  if (c.cutoff == 0) {
+    EXPECT_EQ(again.first_m, o.first_m);
+  }
+  if (c.cutoff == 2) {
+    EXPECT_EQ(again.percent, o.percent);
+  }
+  EXPECT_EQ(again.t_cutoff, o.t_cutoff);
+  EXPECT_EQ(again.p_cutoff, o.p_cutoff);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenDialogue, ::testing::ValuesIn(dialogue_cases()),

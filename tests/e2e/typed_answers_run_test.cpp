@@ -1,0 +1,112 @@
+// Whole runs on the shipped example's real chronologies with typed numbers that carry decimals
+// or exponents, or do not fit the log field they are written to, at each question whose answer
+// is a logged number: either the number is asked again, or the run goes on with the value its
+// log line holds, so that the replay of the log writes the same listing and files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "support/sandbox.h"
+
+namespace lunvo::testing {
+namespace {
+
+// The answers of a run, one member per question (or pair of questions) that takes a number; the
+// defaults make a run through orthogonal spatial regression with the t-statistic criterion.
+struct Answers {
+  std::string new_years = "1850\n2004\n";  // the predictors' new common period
+  std::string ar_years = "1860\n2000\n";   // the predictors' autoregression period
+  std::string calibration = "1900\n1980\n";
+  std::string predictand_percent = "90\n";
+  std::string level = "0.05\n";
+  std::string predictor_percent = "90\n";
+  std::string criterion = "1\n2\n";  // the criterion and its cut-off
+
+  std::string text() const {
+    return "\nN\nn\nn\nTyped answers\nx.crn\n2\n\nn\n" + new_years + "y\n" + ar_years + "n\ny.crn\n2\n\n\nn\nn\n" +
+           calibration + "2\n2\n" + predictand_percent + level + "2\n2\n" + predictor_percent + criterion + "S\n" +
+           std::string(12, '\n');
+  }
+};
+
+struct TypedCase {
+  const char* name;
+  std::string Answers::*question;
+  const char* typed;
+  const char* prompt;      // text of the question's prompt
+  std::size_t prompts;     // times it stands on the console
+  const char* log;         // the log line of the value taken
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+// The run's own files as they stand (the log file aside), the listing from the title on: the
+// same in an interactive run and in its replay.
+std::map<std::string, std::string> run_files(const Sandbox& box) {
+  std::map<std::string, std::string> files = box.files_starting("lunvoOSX_");
+  files.erase("lunvoOSX_log.txt");
+  files["lunvoOSX_out.txt"] = box.listing_after_title();
+  return files;
+}
+
+class TypedNumbers : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedNumbers, AreAskedAgainOrTakenAsLoggedSoThatTheReplayWritesTheSameFiles) {
+  const TypedCase& c = GetParam();
+  Answers answers;
+  answers.*c.question = c.typed;
+  Sandbox box;
+  put_example_chronologies(box);
+  const RunResult r = box.run(answers.text());
+  ASSERT_NE(r.console.find("Long (L) or Short (S) regression output"), std::string::npos) << r.console;
+  EXPECT_EQ(count_of(r.console, c.prompt), c.prompts) << r.console;
+  const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
+  EXPECT_NE(std::find(log.begin(), log.end(), c.log), log.end()) << box.read("lunvoOSX_log.txt");
+
+  const std::map<std::string, std::string> files = run_files(box);
+  const RunResult again = box.replay();
+  EXPECT_EQ(again.status, r.status) << again.console;
+  EXPECT_EQ(run_files(box), files);
+}
+
+constexpr const char* kPercentPrompt = "Enter the cumulative percent (e.g. 80, 90) ==> ";
+
+INSTANTIATE_TEST_SUITE_P(
+    EachQuestion, TypedNumbers,
+    ::testing::Values(
+        // A year is read from the first four characters of its answer: "18.5" and "1.85e3" do
+        // not convert, "1850.7" is 1850.
+        TypedCase{"NewYearWithDecimals", &Answers::new_years, "18.5\n1.85e3\n1850.7\n2004\n", "New first year", 3,
+                  " new first year:                  1850"},
+        TypedCase{"AutoregressionYearWithExponent", &Answers::ar_years, "1.86e3\n1860\n2000\n", "the autoregression:",
+                  2, " First year for ar modeling:      1860"},
+        TypedCase{"CalibrationYearWithExponent", &Answers::calibration, "19e2\n1900.4\n1980\n",
+                  "Enter the calibration period:", 2, " Calibration first year:          1900"},
+        // The predictand cut-off's field has no decimals: 91.9 is 92, which retains two
+        // components where 91.9 would retain one.
+        TypedCase{"PredictandPercentRounded", &Answers::predictand_percent, "91.9\n", kPercentPrompt, 2,
+                  " Cumulative percent:               92."},
+        TypedCase{"PredictandPercentRoundedToOneHundred", &Answers::predictand_percent, "99.5\n", kPercentPrompt, 2,
+                  " Cumulative percent:              100."},
+        // Without a point the level's three implied decimals apply: "5e-2" is 5e-5, logged 0.000.
+        TypedCase{"LevelLoggedAsZero", &Answers::level, "5e-2\n.05\n", "Enter the significance level", 2,
+                  " Screening Alpha Level:          0.050"},
+        // 85.4 is 85, which retains two predictor components where 85.4 would retain three.
+        TypedCase{"PredictorPercentRounded", &Answers::predictor_percent, "85.4\n", kPercentPrompt, 2,
+                  " Cumulative percent:               85."},
+        TypedCase{"PredictorPercentRoundedToOneHundred", &Answers::predictor_percent, "99.99\n", kPercentPrompt, 2,
+                  " Cumulative percent:              100."},
+        TypedCase{"TStatisticRounded", &Answers::criterion, "1\n2.26\n", "Enter the t-statistic", 1,
+                  " t-statistic cutoff:               2.3"},
+        TypedCase{"TStatisticOutsideItsField", &Answers::criterion, "1\n1000\n-100\n-99.9\n", "Enter the t-statistic", 3,
+                  " t-statistic cutoff:             -99.9"},
+        TypedCase{"ProbabilityOutsideItsField", &Answers::criterion, "2\n12.5\n.05\n", "Enter the probability level",
+                  2, " Probability level cutoff:       0.050"}),
+    [](const ::testing::TestParamInfo<TypedCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace lunvo::testing
