@@ -130,17 +130,24 @@ TEST_P(RecordedMedians, SameBitsAsRecorded) {
 INSTANTIATE_TEST_SUITE_P(Crosval2, RecordedMedians, ::testing::ValuesIn(recorded_cases()),
                          [](const ::testing::TestParamInfo<Recorded>& info) { return std::string(info.param.name); });
 
-// Random series of lengths from the arrays' capacity down to none, one scratch for all (so that
-// whatever a call keeps for the next cannot change a result), against the plain form.
+// Random series of lengths from none to the arrays' capacity, against the plain form: rising
+// lengths on one scratch and falling ones on another, so that whatever a call keeps for later
+// calls, a longer series or a shorter one after it, cannot change a result.
 TEST(Crosval2, SameBitsAsThePlainFormAtEveryLength) {
-  ResampleScratch scratch;
-  for (int n = RESAMPLE_PAIRS; n >= 0; n -= (n > 40 ? 7 : 1)) {
-    const Pairs p = pairs(n, 100 + static_cast<std::uint64_t>(n));
-    for (float mean : {1.0f, n > 0 ? p.actual[0] : 0.5f}) {
-      const ReCeMedians expected = plain_crosval2(p.actual, p.estimate, mean);
-      const ReCeMedians m = crosval2(p.actual, p.estimate, mean, scratch);
-      ASSERT_TRUE(same_bits(m.re, expected.re)) << n << " pairs, RE";
-      ASSERT_TRUE(same_bits(m.ce, expected.ce)) << n << " pairs, CE";
+  std::vector<int> lengths;
+  for (int n = 0; n <= RESAMPLE_PAIRS; n += (n < 40 ? 1 : 7)) lengths.push_back(n);
+  lengths.push_back(RESAMPLE_PAIRS);
+  for (bool rising : {true, false}) {
+    ResampleScratch scratch;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+      const int n = lengths[rising ? i : lengths.size() - 1 - i];
+      const Pairs p = pairs(n, 100 + static_cast<std::uint64_t>(n));
+      for (float mean : {1.0f, n > 0 ? p.actual[0] : 0.5f}) {
+        const ReCeMedians expected = plain_crosval2(p.actual, p.estimate, mean);
+        const ReCeMedians m = crosval2(p.actual, p.estimate, mean, scratch);
+        ASSERT_TRUE(same_bits(m.re, expected.re)) << n << " pairs, RE";
+        ASSERT_TRUE(same_bits(m.ce, expected.ce)) << n << " pairs, CE";
+      }
     }
   }
 }
