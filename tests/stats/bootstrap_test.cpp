@@ -5,11 +5,13 @@
 // pairs and add them in the same order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,26 +36,34 @@ struct Draw {
   float index() { return static_cast<float>(200 + static_cast<int>(next() % 1600)) / 1000.0f; }
 };
 
-// An actual series of n index values and an estimate that follows it loosely.
+// An actual series of n index values and an estimate that follows it loosely. With `wide`
+// each pair is scaled by a power of ten from 1e-3 to 1e3, so that the 64-bit sums of their
+// squares and products are rounded and differ with the order of their terms.
 struct Pairs {
   V actual, estimate;
 };
-Pairs pairs(int n, std::uint64_t seed) {
+Pairs pairs(int n, std::uint64_t seed, bool wide = false) {
   Draw d{seed};
   Pairs p;
   for (int i = 0; i < n; ++i) {
-    p.actual.push_back(d.index());
-    p.estimate.push_back(0.5f * p.actual.back() + 0.5f * d.index());
+    const float scale = wide ? std::pow(10.0f, static_cast<float>(static_cast<int>(d.next() % 7) - 3)) : 1.0f;
+    p.actual.push_back(scale * d.index());
+    p.estimate.push_back(0.5f * p.actual.back() + 0.5f * scale * d.index());
   }
   return p;
 }
 
 // The plain form: every replicate drawn pair after pair from the reset seeds, its RE and CE by
-// rece, the medians by mfs.
-ReCeMedians plain_crosval2(const V& actual, const V& estimate, float mean) {
+// rece, the medians by mfs; with every replicate's RE and CE.
+struct Plain {
+  ReCeMedians medians;
+  V re, ce;
+};
+Plain plain_crosval2(const V& actual, const V& estimate, float mean) {
   const int n = static_cast<int>(actual.size());
   RandomSeeds seeds;
-  V re, ce, a(actual.size()), e(actual.size());
+  Plain p;
+  V a(actual.size()), e(actual.size());
   for (int rep = 0; rep < BOOTSTRAP_REPLICATES; ++rep) {
     for (int j = 0; j < n; ++j) {
       int k = static_cast<int>(static_cast<float>(n) * seeds.next()) + 1;
@@ -62,13 +72,24 @@ ReCeMedians plain_crosval2(const V& actual, const V& estimate, float mean) {
       e[static_cast<std::size_t>(j)] = estimate[static_cast<std::size_t>(k - 1)];
     }
     const ReCe r = rece(a, e, mean);
-    re.push_back(r.re);
-    ce.push_back(r.ce);
+    p.re.push_back(r.re);
+    p.ce.push_back(r.ce);
   }
-  return {mfs(re).median, mfs(ce).median};
+  V re = p.re, ce = p.ce;
+  p.medians = {mfs(re).median, mfs(ce).median};
+  return p;
 }
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// The bit patterns of the values in increasing order of the patterns: the same list for the
+// same values in any order.
+std::vector<std::uint32_t> sorted_bits(std::span<const float> values) {
+  std::vector<std::uint32_t> b;
+  for (float v : values) b.push_back(bits(v));
+  std::sort(b.begin(), b.end());
+  return b;
+}
 
 // Equal bits (a median that is not a number only needs to be one: verify takes it as 0).
 ::testing::AssertionResult same_bits(float actual, float expected) {
@@ -130,23 +151,43 @@ TEST_P(RecordedMedians, SameBitsAsRecorded) {
 INSTANTIATE_TEST_SUITE_P(Crosval2, RecordedMedians, ::testing::ValuesIn(recorded_cases()),
                          [](const ::testing::TestParamInfo<Recorded>& info) { return std::string(info.param.name); });
 
-// Random series of lengths from none to the arrays' capacity, against the plain form: rising
-// lengths on one scratch and falling ones on another, so that whatever a call keeps for later
-// calls, a longer series or a shorter one after it, cannot change a result.
+// crosval2 on the scratch against the plain form: the medians and every replicate's RE and CE
+// (the arrays hold them, in some order) to the bit.
+void expect_plain_bits(const Pairs& p, float mean, ResampleScratch& scratch) {
+  const Plain expected = plain_crosval2(p.actual, p.estimate, mean);
+  const ReCeMedians m = crosval2(p.actual, p.estimate, mean, scratch);
+  ASSERT_TRUE(same_bits(m.re, expected.medians.re)) << "RE";
+  ASSERT_TRUE(same_bits(m.ce, expected.medians.ce)) << "CE";
+  if (p.actual.empty()) return;
+  const std::span<const float> re(scratch.re.data(), BOOTSTRAP_REPLICATES);
+  const std::span<const float> ce(scratch.ce.data(), BOOTSTRAP_REPLICATES);
+  ASSERT_EQ(sorted_bits(re), sorted_bits(expected.re)) << "the replicates' RE";
+  ASSERT_EQ(sorted_bits(ce), sorted_bits(expected.ce)) << "the replicates' CE";
+}
+
+// Random series of lengths from none to the arrays' capacity, of index values and of values
+// over six orders of magnitude, against the plain form: rising lengths on one scratch and falling
+// ones on another, so that whatever a call keeps for later calls, a longer series or a shorter one
+// after it, cannot change a result.
 TEST(Crosval2, SameBitsAsThePlainFormAtEveryLength) {
-  std::vector<int> lengths;
-  for (int n = 0; n <= RESAMPLE_PAIRS; n += (n < 40 ? 1 : 7)) lengths.push_back(n);
-  lengths.push_back(RESAMPLE_PAIRS);
+  struct Series {
+    int n;
+    bool wide;
+  };
+  std::vector<Series> series;
+  for (int n = 0; n < RESAMPLE_PAIRS; n += (n < 40 ? 1 : 7))
+    for (bool wide : {false, true}) series.push_back({n, wide});
+  series.push_back({RESAMPLE_PAIRS, true});
   for (bool rising : {true, false}) {
     ResampleScratch scratch;
-    for (std::size_t i = 0; i < lengths.size(); ++i) {
-      const int n = lengths[rising ? i : lengths.size() - 1 - i];
-      const Pairs p = pairs(n, 100 + static_cast<std::uint64_t>(n));
-      for (float mean : {1.0f, n > 0 ? p.actual[0] : 0.5f}) {
-        const ReCeMedians expected = plain_crosval2(p.actual, p.estimate, mean);
-        const ReCeMedians m = crosval2(p.actual, p.estimate, mean, scratch);
-        ASSERT_TRUE(same_bits(m.re, expected.re)) << n << " pairs, RE";
-        ASSERT_TRUE(same_bits(m.ce, expected.ce)) << n << " pairs, CE";
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      const Series& s = series[rising ? i : series.size() - 1 - i];
+      const Pairs p = pairs(s.n, 100 + static_cast<std::uint64_t>(s.n), s.wide);
+      for (float mean : {1.0f, s.n > 0 ? p.actual[0] : 0.5f}) {
+        SCOPED_TRACE(std::to_string(s.n) + (s.wide ? " pairs over six orders of magnitude" : " pairs") +
+                     ", reference mean " + std::to_string(mean));
+        expect_plain_bits(p, mean, scratch);
+        if (::testing::Test::HasFatalFailure()) return;
       }
     }
   }
