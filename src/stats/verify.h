@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "common/matrix.h"
 #include "common/sink.h"
@@ -89,11 +90,24 @@ Fourths mfs(std::span<float> x);
 // ---------------------------------------------------------------------------------------------
 // Bootstrap and leave-one-out.
 
-// Fixed arrays of the bootstrap and of the leave-one-out routines, with the seeds of the
-// generator; owned by the caller, reused from call to call.
+// The generator's draws from its start seeds, in order, as many as any bootstrap on this scratch
+// has needed so far. Every bootstrap resets the seeds, so each one reads the same draws from the
+// first on: they are drawn once and read again by every later call.
+class StartDraws {
+ public:
+  // The first `count` draws from the start seeds, drawing those not held yet.
+  std::span<const float> first(std::size_t count);
+
+ private:
+  RandomSeeds seeds_;  // after the last draw held
+  std::vector<float> u_;
+};
+
+// Fixed arrays of the bootstrap and of the leave-one-out routines, with the generator's draws;
+// owned by the caller, reused from call to call.
 struct ResampleScratch {
-  RandomSeeds seeds;
-  std::array<float, RESAMPLE_PAIRS> actual{};    // the pairs drawn or kept
+  StartDraws draws;
+  std::array<float, RESAMPLE_PAIRS> actual{};    // the pairs kept by the leave-one-out routines
   std::array<float, RESAMPLE_PAIRS> estimate{};
   std::array<float, RESAMPLE_PAIRS> fitted{};    // crosval's leave-one-out predictions
   std::array<float, RESAMPLE_PAIRS> re{};        // per replicate, or per year left out
@@ -109,6 +123,10 @@ struct ReCeMedians {
 // replacement (pair k = trunc(n u) + 1, n u formed in 32-bit, for each of n draws u), runs
 // `rece` on each with the same reference mean, and returns the medians (`mfs`) of the
 // replicate REs and CEs: the 151st smallest of each.
+//
+// The replicates are worked side by side: each takes its n draws in the generator's order and
+// adds its pairs to rece's sums in the order drawn, so every replicate's RE and CE have the
+// bits of rece on its resample.
 //
 // Deliberate guard: a draw never takes a pair past the n-th.
 ReCeMedians crosval2(std::span<const float> actual, std::span<const float> estimate, float reference_mean,

@@ -1,12 +1,19 @@
-// The per-predictand and per-model work on several threads writes the same run as one thread:
-// the console, the listing, the log and every file byte for byte, for both methods, with long
-// output and the intermediate files on (files for every predictand).
+// The per-predictand and per-model work on several threads, and the eigen-decomposition of a
+// large matrix on several threads, write the same run as one thread: the console, the listing,
+// the log and every file byte for byte, for both methods. The data are generated here (a climate
+// field that chronologies follow loosely and predictands closely) or shipped in examples/.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "common/layout.h"
 #include "support/sandbox.h"
+#include "support/tree_files.h"
 
 namespace lunvo::testing {
 namespace {
@@ -24,10 +31,14 @@ std::map<std::string, std::string> run_and_collect(const std::map<std::string, s
   return out;
 }
 
+// Runs on one thread and on eight; the run ends normally, leaves at least `at_least_files` files
+// and streams, and the same bytes in each. `expected` names a console line the run must show,
+// so that a run that ended early cannot pass.
 void expect_same_run(const std::map<std::string, std::string>& inputs, const std::string& answers,
-                     std::size_t at_least_files) {
+                     std::size_t at_least_files, const std::string& expected) {
   const std::map<std::string, std::string> one = run_and_collect(inputs, answers, 1);
   ASSERT_EQ(one.at(".status"), "0") << one.at(".console");
+  ASSERT_NE(one.at(".console").find(expected), std::string::npos) << one.at(".console");
   EXPECT_GE(one.size(), at_least_files);
   const std::map<std::string, std::string> eight = run_and_collect(inputs, answers, 8);
   ASSERT_EQ(eight.size(), one.size());
@@ -37,39 +48,146 @@ void expect_same_run(const std::map<std::string, std::string>& inputs, const std
   }
 }
 
-struct Method {
-  const char* name;
-  const char* answers;  // the method menu and, for orthogonal spatial regression, its cutoff (all
-                        // components, so that more than 10 are modelled and nothing pauses)
-  std::size_t files;    // at least this many files and streams: the per-predictand files are there
+// ---------------------------------------------------------------------------------------------
+// Generated data
+
+// splitmix64, the same on every machine.
+struct Draw {
+  std::uint64_t s;
+  std::uint64_t next() {
+    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53 - 0.5; }  // [-0.5, 0.5)
 };
 void PrintTo(const Method& m, std::ostream* os) { *os << m.name; }
 
-class ThreadedRuns : public ::testing::TestWithParam<Method> {};
+// A climate field of a few persistent patterns from first_year on: site j's anomaly in a year is
+// a mix of the patterns, weighted by the site, plus noise of its own.
+class Field {
+ public:
+  static constexpr int kPatterns = 6;
+  Field(int first_year, int years) : first_(first_year), pattern_(static_cast<std::size_t>(years) * kPatterns) {
+    Draw d{7};
+    std::vector<double> level(kPatterns, 0.0);
+    for (int t = 0; t < years; ++t)
+      for (int p = 0; p < kPatterns; ++p) {
+        level[static_cast<std::size_t>(p)] = 0.6 * level[static_cast<std::size_t>(p)] + d.uniform();
+        pattern_[static_cast<std::size_t>(t) * kPatterns + p] = level[static_cast<std::size_t>(p)];
+      }
+  }
+  // Site j's anomaly in `year`, with `noise` of the site's own (drawn from d).
+  double at(int j, int year, double noise, Draw& d) const {
+    double sum = 0.0;
+    for (int p = 0; p < kPatterns; ++p)
+      sum += std::cos(0.7 * (j + 1) * (p + 1)) * pattern_[static_cast<std::size_t>(year - first_) * kPatterns + p];
+    return sum + noise * d.uniform();
+  }
 
-// 24 real chronologies (prewhitened) and the Palmer drought index of 15 divisions in four
-// seasons as 60 predictands (prewhitened too, so that the reddened verification runs), the
-// intermediate files on, long regression and verification output.
-TEST_P(ThreadedRuns, SixtyPredictandsWriteTheSameBytesOnOneAndEightThreads) {
-  LUNVO_REQUIRE_SHARED_DATA();
-  std::string chronologies;
-  for (const char* site : {"az568", "az571", "az573", "az574", "az579", "az580", "az581", "az583",
-                           "az586", "az589", "az590", "az591", "az593", "nm580", "nm583", "nm584",
-                           "nm586", "nm587", "nm590", "nm592", "nm600", "nm608", "nm609", "nm616"})
-    chronologies += shared_file(std::string("real/crn/") + site + ".crn");
-  const std::map<std::string, std::string> inputs = {
-      {"x.crn", chronologies}, {"y.txt", shared_file("real/climate/pdsi_az_nm_divisions.yr12.txt")}};
-  std::string answers = "\nN\ny\nn\nThreads\nx.crn\n2\n\n\ny\n1700\n2000\nn\n";
-  answers += "y.txt\n3\n1\n15\n\n3\n00001112111211121112\n\ny\n1896\n2020\nn\n1925\n2004\n";
-  answers += std::string(GetParam().answers) + "0.05\n2\n1\n3\nL\nL\n";
-  // Per predictand (or component) with a model the screened-predictors, eigenloads and scores
-  // files.
-  expect_same_run(inputs, answers, GetParam().files);
+ private:
+  int first_;
+  std::vector<double> pattern_;
+};
+
+// `count` chronologies (index files) over the years given, site numbers from `first_site`.
+std::string chronologies(const Field& field, int count, int first_site, int first_year, int last_year,
+                         double noise, char kind) {
+  Draw d{static_cast<std::uint64_t>(first_site) * 31 + 5};
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::vector<int> values;
+    for (int year = first_year; year <= last_year; ++year)
+      values.push_back(static_cast<int>(std::lround(1000.0 + 300.0 * field.at(first_site + i, year, noise, d))));
+    std::string id = std::to_string(100000 + i).substr(1);
+    text += index_series(std::string(1, kind) + id, first_year, values);
+  }
+  return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, ThreadedRuns,
+// `count` monthly climate datasets (a title with the site's position, then twelve months a
+// year), following the field closely.
+std::string monthly_climate(const Field& field, int count, int first_year, int last_year) {
+  Draw d{11};
+  std::string text;
+  for (int j = 0; j < count; ++j) {
+    text += fmt("(a35,f5.1,4x,f6.1)", "Generated temperature " + std::to_string(j + 1), 31.0f + 0.5f * j,
+                -110.0f + 0.25f * j);
+    for (int year = first_year; year <= last_year; ++year) {
+      std::vector<float> months(12);
+      for (int m = 0; m < 12; ++m)
+        months[static_cast<std::size_t>(m)] =
+            static_cast<float>(12.0 - 9.0 * std::cos(6.283185307179586 * (m + 0.5) / 12.0) +
+                               3.0 * field.at(j, year, 0.3, d));
+      text += fmt("(i4,12f5.1)", year, months);
+    }
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sixty predictands with everything on
+
+struct Method {
+  const char* name;
+  const char* answers;  // the method menu and, for orthogonal spatial regression, its cutoff
+  std::size_t files;    // at least this many files and streams
+};
+void PrintTo(const Method& m, std::ostream* os) { *os << m.name; }
+
+class SixtyPredictands : public ::testing::TestWithParam<Method> {};
+
+// 24 chronologies (prewhitened) and 15 climate datasets in four seasons as 60 predictands
+// (prewhitened too, so that the reddened verification runs), the intermediate files on, long
+// regression and verification output.
+TEST_P(SixtyPredictands, WriteTheSameBytesOnOneAndEightThreads) {
+  const Field field(1600, 421);
+  const std::map<std::string, std::string> inputs = {
+      {"x.crn", chronologies(field, 24, 1, 1600, 2008, 1.5, 'X')},
+      {"y.txt", monthly_climate(field, 15, 1895, 2020)}};
+  std::string answers = "\nN\ny\nn\nThreads\nx.crn\n2\n\n\ny\n1700\n2000\nn\n";
+  answers += "y.txt\n3\n1\n15\n\n1\n00001112111211121112\n\ny\n1896\n2020\nn\n1925\n2004\n";
+  answers += std::string(GetParam().answers) + "0.05\n2\n1\n3\nL\nL\n";
+  expect_same_run(inputs, answers, GetParam().files, "Finished with reddened lunvoOSX reconstructions");
+}
+
+// Point by point: per predictand with a model, the screened-predictors, eigenloads and scores
+// files. Orthogonal spatial regression keeps every predictand component, so that more than 10
+// are modelled and nothing pauses.
+INSTANTIATE_TEST_SUITE_P(Methods, SixtyPredictands,
                          ::testing::Values(Method{"PointByPoint", "1\n", 140}, Method{"OrthogonalSpatial", "2\n4\n", 40}),
                          [](const ::testing::TestParamInfo<Method>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Many predictands
+
+// Enough predictand series that the eigen-decomposition of their correlations in orthogonal
+// spatial regression is large enough to be worked on several threads.
+constexpr int kManyPredictands = 512;
+
+class ManyPredictands : public ::testing::TestWithParam<Method> {};
+
+// 40 chronologies over 1600-2000 and kManyPredictands predictand chronologies over 1850-2000,
+// calibrated on 1901-2000; short output, no intermediate files.
+TEST_P(ManyPredictands, WriteTheSameBytesOnOneAndEightThreads) {
+  const Field field(1600, 401);
+  const std::map<std::string, std::string> inputs = {
+      {"x.crn", chronologies(field, 40, 1, 1600, 2000, 1.5, 'X')},
+      {"y.crn", chronologies(field, kManyPredictands, 1001, 1850, 2000, 0.4, 'Y')}};
+  std::string answers = "\nN\nn\nn\nMany\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1901\n2000\n";
+  answers += std::string(GetParam().answers) + "0.05\n2\n1\n3\nS\nS\n";
+  expect_same_run(inputs, answers, GetParam().files, "Finished with non-prewhitened lunvoOSX reconstructions");
+}
+
+// Orthogonal spatial regression keeps the first 20 predictand components: more than 10, so that
+// nothing pauses.
+INSTANTIATE_TEST_SUITE_P(Methods, ManyPredictands,
+                         ::testing::Values(Method{"PointByPoint", "1\n", 5}, Method{"OrthogonalSpatial", "2\n0\n20\n", 5}),
+                         [](const ::testing::TestParamInfo<Method>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The shipped example
 
 // Nine lagged predictands of the shipped example, few enough for the component and step tables
 // on the console: the replay of a typed run (a replay has no pauses, so it may use threads).
@@ -86,7 +204,7 @@ TEST(ThreadedRuns, AReplayOfNinePredictandsWritesTheSameBytesOnOneAndEightThread
   const RunResult r = box.run_in_process(typed, 1);
   ASSERT_EQ(r.status, 0) << r.console;
   inputs["old.txt"] = box.read("lunvoOSX_log.txt");
-  expect_same_run(inputs, "\ny\nold.txt\n\n", 9);
+  expect_same_run(inputs, "\ny\nold.txt\n\n", 9, "Finished with");
 }
 
 }  // namespace

@@ -220,17 +220,9 @@ TEST(Crosval2, MediansMatchTheReferenceAndEveryCallStartsAfresh) {
   EXPECT_FLOAT_ABS(first.re, kRefMedianRe, 1e-6);
   EXPECT_FLOAT_ABS(first.ce, kRefMedianCe, 1e-6);
 
-  // 301 x 40 draws from the reset seeds.
-  RandomSeeds expected;
-  for (int i = 0; i < BOOTSTRAP_REPLICATES * 40; ++i) expected.next();
-  EXPECT_EQ(scratch.seeds.x, expected.x);
-  EXPECT_EQ(scratch.seeds.y, expected.y);
-  EXPECT_EQ(scratch.seeds.z, expected.z);
-
-  // Another series in between, then the first again: the same medians to the bit.
+  // Another series in between: the same medians to the bit.
   crosval2(V(kActual.begin(), kActual.begin() + 17), V(kEstimate.begin(), kEstimate.begin() + 17), 1000.0f,
            scratch);
-  scratch.seeds.next();
   const ReCeMedians again = crosval2(kActual, kEstimate, kCalibrationMean, scratch);
   EXPECT_FLOAT_EXACT(again.re, first.re);
   EXPECT_FLOAT_EXACT(again.ce, first.ce);
@@ -363,7 +355,6 @@ TEST_F(VerifyTest, SameStatisticsWhateverCameBefore) {
   const std::array<float, VERIFY_ENTRIES> first =
       run(kActual, kEstimate, kCalibrationMean, VerifySegments{20, 1920, 20, 1970}, 'S').entries();
   run(V{3, 1, 2, 5}, V{1, 2, 2, 4}, 2.0f, 'S');
-  scratch_.resample.seeds.next();
   const std::array<float, VERIFY_ENTRIES> again =
       run(kActual, kEstimate, kCalibrationMean, VerifySegments{20, 1920, 20, 1970}, 'S').entries();
   for (int k = 0; k < VERIFY_ENTRIES; ++k) EXPECT_FLOAT_EXACT(again[k], first[k]) << "entry " << k + 1;
