@@ -62,7 +62,6 @@ struct Draw {
   }
   double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53 - 0.5; }  // [-0.5, 0.5)
 };
-void PrintTo(const Method& m, std::ostream* os) { *os << m.name; }
 
 // A climate field of a few persistent patterns from first_year on: site j's anomaly in a year is
 // a mix of the patterns, weighted by the site, plus noise of its own.
