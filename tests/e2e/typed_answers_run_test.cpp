@@ -100,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                   " Cumulative percent:               85."},
         TypedCase{"PredictorPercentRoundedToOneHundred", &Answers::predictor_percent, "99.99\n", kPercentPrompt, 2,
                   " Cumulative percent:              100."},
-        TypedCase{"TStatisticRounded", &Answers::criterion, "1\n2.26\n", "Enter the t-statistic", 1,
-                  " t-statistic cutoff:               2.3"},
+        // 1.64 is 1.6, which passes the second step (t = 1.628) where 1.64 would not.
+        TypedCase{"TStatisticRounded", &Answers::criterion, "1\n1.64\n", "Enter the t-statistic", 1,
+                  " t-statistic cutoff:               1.6"},
         TypedCase{"TStatisticOutsideItsField", &Answers::criterion, "1\n1000\n-100\n-99.9\n", "Enter the t-statistic", 3,
                   " t-statistic cutoff:             -99.9"},
         TypedCase{"ProbabilityOutsideItsField", &Answers::criterion, "2\n12.5\n.05\n", "Enter the probability level",
