@@ -220,12 +220,17 @@ void check_short(Io& io, RecordWarnings& warned, int d, const std::string& buffe
          dataset_name(d), std::to_string(year), std::to_string(line), what);
 }
 
-// A record that does not decode after year records of dataset d, but whose year field reads as
-// the year that comes next (after the last year record's, or at its place `due`): a year record
-// with a damaged value. It ends the dataset and is read as the next dataset's title, as any
-// such record; the user is told which value failed.
+// A record that does not decode but whose year field reads as a year its place expects: a year
+// record with a damaged value. After year records of dataset d it is the year that comes next
+// (after the last year record's, or at its place `due`); such a record ends the dataset and is
+// read as the next dataset's title, as any record that does not decode. Before the first year
+// record it is the year before that record's: it was passed over as a record before the years.
+// Either way the record is read as before; the user is told which value failed and what became
+// of the record.
+enum class DamagedFate { kNextTitle, kPassedOver };
+
 void check_damaged(Io& io, int d, const std::string& buffer, std::string_view layout, long long next_year,
-                   long long due, std::size_t line) {
+                   long long due, std::size_t line, DamagedFate fate) {
   int year = 0;
   if (!convert(buffer, layout, year).ok() || (year != next_year && year != due)) return;
   std::array<float, 12> values{};
@@ -233,17 +238,20 @@ void check_damaged(Io& io, int d, const std::string& buffer, std::string_view la
   const int field = first_unreadable_field(buffer, layout, 12);
   const std::string what =
       field >= 1 ? "the " + std::string(kMonthNames[static_cast<std::size_t>(field - 1)]) + " value of " : "the record of ";
-  io.con("(1x,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; the record is taken as the next dataset''s title')",
-         dataset_name(d), what, std::to_string(year), std::to_string(line), r.message);
-  io.lst("(t10,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; the record is taken as the next dataset''s title')",
-         dataset_name(d), what, std::to_string(year), std::to_string(line), r.message);
+  const std::string_view became =
+      fate == DamagedFate::kNextTitle ? "the record is taken as the next dataset's title" : "the record is passed over";
+  io.con("(1x,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", dataset_name(d), what,
+         std::to_string(year), std::to_string(line), r.message, became);
+  io.lst("(t10,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", dataset_name(d), what,
+         std::to_string(year), std::to_string(line), r.message, became);
 }
 
 // Reads the year records of dataset d into the monthly value vector: the title and up to four
 // more records before them, the years up to a record that is not a year (stepped back over: it
 // is the next title) or the end of the file. Returns the number of year records, 0 when the file
 // ends before any. The years are those of their places after the first year record; a record
-// whose year differs, one too short for its layout and a damaged year record are named.
+// whose year differs, one too short for its layout and a damaged year record (among the years,
+// or the last record passed over before them) are named.
 int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, InFile& file, int d,
                          const RecordLayout& layout, const ClimateMask& mask, char coord_code, int& y0) {
   const std::size_t at = static_cast<std::size_t>(d - 1);
@@ -253,6 +261,8 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
   int unreadable = 0;
   int records = 0;
   int last_year = 0;  // the year field of the last year record
+  std::string passed_over;  // the last record passed over before the first year record
+  std::size_t passed_over_line = 0;
   RecordWarnings warned;
   std::string buffer(CLIMATE_RECORD_LENGTH, ' ');
   std::string line;
@@ -269,6 +279,10 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
       }
       if (records == 0) {
         y0 = year;
+        if (passed_over_line > 0) {
+          check_damaged(io, d, passed_over, layout.for_record(passed_over), static_cast<long long>(year) - 1,
+                        static_cast<long long>(year) - 1, passed_over_line, DamagedFate::kPassedOver);
+        }
       } else if (const long long due = static_cast<long long>(y0) + records; year != due && !warned.misdated) {
         warn_misdated(io, dataset_name(d), due, year);
         warned.misdated = true;
@@ -281,7 +295,7 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
     }
     if (records > 0) {
       check_damaged(io, d, buffer, record_layout, static_cast<long long>(last_year) + 1,
-                    static_cast<long long>(y0) + records, file.position());
+                    static_cast<long long>(y0) + records, file.position(), DamagedFate::kNextTitle);
       file.backspace();
       return records;
     }
@@ -295,6 +309,9 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
       io.con("(/t5,'*** TOO MANY READ ERRORS IN SERIES #',i3,' ***'/)", d);
       io.pause("");
       end_run(kStatusFailed);
+    } else {
+      passed_over = buffer;
+      passed_over_line = file.position();
     }
   }
 }

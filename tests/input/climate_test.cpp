@@ -417,6 +417,17 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
          EXPECT_EQ(ds.names[12], padded(damaged, NAME_LENGTH));
          EXPECT_EQ(ds.vars, 36);
        }},
+      // Damaged as dataset 2's first year record, it is passed over as a record before the years:
+      // the dataset begins in 1902.
+      {"a damaged month in a first year record",
+       edit_line(good, 13, std::string(damaged).replace(0, 4, "1901")),
+       {"*** Climate dataset 2: the July value of 1901 (line 13) does not read: Illegal character in numeric "
+        "input; the record is passed over"},
+       [](const DataSet& ds, const std::string&) {
+         EXPECT_EQ(ds.first_year, 1902);
+         EXPECT_EQ(ds.years, 9);
+         EXPECT_FLOAT_EXACT(ds.data(1, 13), plain_value(1, 1));
+       }},
       // The years after a missing or doubled record are those of their places.
       {"a missing year record", edit_line(good, 6, std::nullopt),
        {"*** Climate dataset 1: record of 1906 stands at 1905; later years may be misdated"},
