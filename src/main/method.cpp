@@ -193,6 +193,16 @@ std::string eigenvector_recons_file(const Run& run) {
   return text;
 }
 
+// The calibration correlations of the predictands into the eigenvector matrix, for its
+// decomposition: the predictand block of the joint correlations, each element with its bits,
+// from the predictand years of the calibration period.
+void predictand_correlations(Run& run) {
+  PredictandComponents& c = run.components;
+  const MatView years{run.y.data.col(1) + run.periods.y_offset, run.y.data.ld(), run.y.vars};
+  cross_rows(years, run.periods.cal_years, run.y.vars, run.y.vars,
+             CrossResults{c.cross_means, c.cross_sds, run.y_eigen.view()}, kCrossKeep, run.threads);
+}
+
 // Every predictand in calibration z-scores, its calibration mean and standard deviation kept.
 void standardise_predictands(Run& run) {
   PredictandComponents& c = run.components;
@@ -314,6 +324,7 @@ void choose_method(Io& io, Run& run) {
     reconstruct(io, run);
     return;
   }
+  predictand_correlations(run);
   predictand_components(io, run);
   reconstruct(io, run);
   io.write_file(run.py.prewhitened() ? "lunvoOSX_wht_dep_eigrecs.txt" : "lunvoOSX_npw_dep_eigrecs.txt",

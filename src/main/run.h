@@ -117,8 +117,12 @@ struct Run {
   int joint = 0;                                          // its columns: predictors, then predictands
   std::vector<float> cal_means = std::vector<float>(MAX_JOINT_VARIABLES);
   std::vector<float> cal_sds = std::vector<float>(MAX_JOINT_VARIABLES);
-  Matrix joint_r{MAX_JOINT_VARIABLES, MAX_JOINT_VARIABLES};  // joint correlation matrix
-  Matrix y_eigen{MAX_PREDICTANDS, MAX_PREDICTANDS};          // predictand eigenvector matrix
+  // Joint correlations: the periods stage fills the predictor rows (each predictor against
+  // every variable); orthogonal spatial regression fills the whole square of the predictors
+  // and the component scores.
+  Matrix joint_r{MAX_JOINT_VARIABLES, MAX_JOINT_VARIABLES};
+  // Orthogonal spatial regression only: the predictand correlations, then their eigenvectors.
+  Matrix y_eigen{MAX_PREDICTANDS, MAX_PREDICTANDS};
 
   // The regression engine: its options keep their values from one call to the next; its
   // scratch borrows the work matrix and the calibration work matrix; its results (the
