@@ -81,6 +81,10 @@ struct ScreenScratch {
   std::vector<int> screened = std::vector<int>(MAX_PREDICTORS);  // the predictors that passed
   std::vector<int> order = std::vector<int>(MAX_PREDICTORS);     // PC entry order
   std::vector<float> recon = std::vector<float>(MAX_PREDICTOR_YEARS);  // the model's reconstruction
+  // True when the work matrix holds the standardised scores of all K components in every
+  // predictor year; false when it holds the raw scores of the calibration years only, the
+  // model's own components to be completed by complete_scores.
+  bool all_years_scored = true;
 };
 
 // What one predictand's work leaves for the loop.
@@ -148,6 +152,11 @@ void screen(Io& io, ScreenOptions& options, const CalibrationContext& in, Screen
 // retained count (0: no model).
 int predictor_components(const CalibrationContext& in, const ScreenOptions& options, int j, int q, ScreenScratch& s,
                          Sink& out);
+// The standardised scores of components comp[] in every predictor year, where
+// predictor_components left only their calibration years (s.all_years_scored false); each
+// score the same sum as there. Needs the components' calibration means and standard
+// deviations that predictor_components left in s.means and s.sds.
+void complete_scores(const CalibrationContext& in, int q, std::span<const int> comp, ScreenScratch& s);
 // Model selection, diagnostics and reconstruction over K retained components: true when a model
 // was chosen (its reconstruction is then in s.recon).
 bool select_model(const CalibrationContext& in, const ScreenOptions& options, int j, int q, int k, ScreenScratch& s,
