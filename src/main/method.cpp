@@ -246,7 +246,7 @@ void correlate_scores(Io& io, Run& run) {
   for (int j = 1; j <= k; ++j) std::copy_n(run.y.data.col(j) + p.y_offset, p.cal_years, run.cal.col(nx + j));
   run.joint = nx + k;
   cross(run.cal.view(), p.cal_years, run.joint,
-        CrossResults{run.components.cross_means, run.components.cross_sds, run.joint_r.view()}, kCrossKeep,
+        CrossResults{run.components.cross_means, run.components.cross_sds, run.joint_block(run.joint)}, kCrossKeep,
         kCrossPrintNothing, io.listing);
 }
 

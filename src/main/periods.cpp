@@ -100,8 +100,8 @@ void settle_periods(Io& io, Run& run) {
   // The correlations of the predictors with one another and with each predictand are what the
   // regression engine reads. Those among the predictands are for orthogonal spatial regression
   // alone, which forms them itself once it is chosen.
-  cross_rows(run.cal.view(), p.cal_years, run.joint, nx, CrossResults{run.cal_means, run.cal_sds, run.joint_r.view()},
-             kCrossStandardise, run.threads);
+  cross_rows(run.cal.view(), p.cal_years, run.joint, nx,
+             CrossResults{run.cal_means, run.cal_sds, run.joint_block(nx)}, kCrossStandardise, run.threads);
   report_zero_variance(io, run);
 
   // Every predictor year in calibration z-scores, missing values included.

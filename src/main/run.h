@@ -1,5 +1,6 @@
 #pragma once
 // The state of one run: the run options and every array the run owns, allocated once.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,8 +120,16 @@ struct Run {
   std::vector<float> cal_sds = std::vector<float>(MAX_JOINT_VARIABLES);
   // Joint correlations: the periods stage fills the predictor rows (each predictor against
   // every variable); orthogonal spatial regression fills the whole square of the predictors
-  // and the component scores.
-  Matrix joint_r{MAX_JOINT_VARIABLES, MAX_JOINT_VARIABLES};
+  // and the component scores. They are kept as a block no taller than its rows, so that a run
+  // touches no more pages of the storage than it fills; joint_r() is the block in use.
+  Matrix joint_storage{MAX_JOINT_VARIABLES, MAX_JOINT_VARIABLES};
+  int joint_ld = MAX_JOINT_VARIABLES;
+  ConstMatView joint_r() const { return {joint_storage.cview().data, joint_ld, MAX_JOINT_VARIABLES}; }
+  // The storage as a block of `rows` rows, from now on the one in use.
+  MatView joint_block(int rows) {
+    joint_ld = std::clamp(rows, 1, MAX_JOINT_VARIABLES);
+    return {joint_storage.view().data, joint_ld, MAX_JOINT_VARIABLES};
+  }
   // Orthogonal spatial regression only: the predictand correlations, then their eigenvectors.
   Matrix y_eigen{MAX_PREDICTANDS, MAX_PREDICTANDS};
 
