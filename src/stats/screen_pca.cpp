@@ -157,20 +157,25 @@ __attribute__((target("avx512f"))) int wide_scores(const CalibrationContext& in,
 // of years stay in cache while every group reads them.
 void component_scores(const CalibrationContext& in, int q, std::span<const int> comp, int y_begin, int y_end,
                       ScreenScratch& s) {
-  constexpr int kVectors = 4;
-  constexpr int kBlock = kVectors * kLanes;  // years of a block
-  constexpr int kGroup = 2;                  // components of a group: 8 sums and 4 values in registers
-  constexpr int kRun = 128;                  // predictors of a run: 8 KB of values
+  constexpr int kGroup = 2;   // components of a group: 8 sums and 4 values in registers
+  constexpr int kRun = 128;   // predictors of a run: 8 KB of values
   const int k = static_cast<int>(comp.size());
-  int y0 = has_wide_lanes() ? wide_scores(in, q, comp, y_begin, y_end, s) : y_begin;
-  for (; y0 + kBlock <= y_end; y0 += kBlock) {
-    for (int a0 = 1; a0 <= q; a0 += kRun) {
-      const int a1 = std::min(q, a0 + kRun - 1);
-      int g = 0;
-      for (; g + kGroup <= k; g += kGroup) score_block<kVectors, kGroup>(in, a0, a1, y0, comp.data() + g, s);
-      for (; g < k; ++g) score_block<kVectors, 1>(in, a0, a1, y0, comp.data() + g, s);
+  // Blocks of 4 vectors of years while whole ones fit, then of one vector.
+  const auto blocks = [&](auto vectors, int y0) {
+    constexpr int kVectors = decltype(vectors)::value;
+    for (; y0 + kVectors * kLanes <= y_end; y0 += kVectors * kLanes) {
+      for (int a0 = 1; a0 <= q; a0 += kRun) {
+        const int a1 = std::min(q, a0 + kRun - 1);
+        int g = 0;
+        for (; g + kGroup <= k; g += kGroup) score_block<kVectors, kGroup>(in, a0, a1, y0, comp.data() + g, s);
+        for (; g < k; ++g) score_block<kVectors, 1>(in, a0, a1, y0, comp.data() + g, s);
+      }
     }
-  }
+    return y0;
+  };
+  int y0 = has_wide_lanes() ? wide_scores(in, q, comp, y_begin, y_end, s) : y_begin;
+  y0 = blocks(std::integral_constant<int, 4>{}, y0);
+  y0 = blocks(std::integral_constant<int, 1>{}, y0);
   for (const int c : comp) {
     float* score = s.work.col(c);
     for (int y = y0; y < y_end; ++y) {
