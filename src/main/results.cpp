@@ -199,9 +199,12 @@ void write_columns(std::string_view name, std::string_view title, const Run& run
   const int years = run.x.years;
   const int pieces = (years + kRecordsPerPiece - 1) / kRecordsPerPiece;
   const int threads = worker_threads(run.threads, pieces, kFormatWork * listed * kRecordsPerPiece, false);
-  std::vector<std::vector<float>> rows(static_cast<std::size_t>(threads), std::vector<float>(static_cast<std::size_t>(listed)));
+  std::vector<std::vector<float>> rows(static_cast<std::size_t>(threads),
+                                       std::vector<float>(static_cast<std::size_t>(listed)));
   std::vector<std::string> texts(static_cast<std::size_t>(threads + 2));
-  const auto text_of = [&](int piece) -> std::string& { return texts[static_cast<std::size_t>(piece - 1) % texts.size()]; };
+  const auto text_of = [&](int piece) -> std::string& {
+    return texts[static_cast<std::size_t>(piece - 1) % texts.size()];
+  };
   const auto format = [&](int worker, int piece) {
     std::vector<float>& row = rows[static_cast<std::size_t>(worker)];
     std::string& text = text_of(piece);

@@ -402,7 +402,8 @@ TEST(KernelBits, CrossRowsAreTheLeadingRowsOfCross) {
     const auto fill = [&](Matrix& x) {
       for (int j = 1; j <= c.vars; ++j)
         for (int i = 1; i <= c.years; ++i)
-          x(i, j) = j == c.constant ? 0.75f : std::ldexp(values[static_cast<std::size_t>(j - 1) * c.years + i - 1], c.scale);
+          x(i, j) = j == c.constant ? 0.75f
+                                    : std::ldexp(values[static_cast<std::size_t>(j - 1) * c.years + i - 1], c.scale);
     };
     Matrix x_full(c.years, c.vars);
     fill(x_full);

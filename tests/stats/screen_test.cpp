@@ -392,7 +392,8 @@ TEST(Components, TheReconstructionIsTheSameWithOrWithoutTheScoresFile) {
   EXPECT_GT(order, 1);
   EXPECT_LT(order, 40);
   EXPECT_EQ(listing[0], listing[1]);
-  for (int t = 0; t < 300; ++t) ASSERT_EQ(std::bit_cast<std::uint32_t>(recon[0][t]), std::bit_cast<std::uint32_t>(recon[1][t])) << t;
+  for (int t = 0; t < 300; ++t)
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(recon[0][t]), std::bit_cast<std::uint32_t>(recon[1][t])) << t;
 }
 
 // The loop over predictands with the run's streams.
