@@ -51,7 +51,8 @@ struct CalibrationContext {
   int y_first = 0;     // calendar year of its row 1
   int cal_years = 0;   // N, the years of the calibration period
   int cal_first = 0;   // its first calendar year
-  ConstMatView joint_r;  // calibration correlations: predictors, then predictand j as nx + j
+  ConstMatView joint_r;  // calibration correlations: rows 1..nx, each predictor against every
+                         // predictor and predictand (predictand j as column nx + j)
   int nx = 0;          // predictor count
   int ny = 0;          // predictand count (the models asked for)
   std::span<const Coord> coords;       // longitude and latitude of every predictor
