@@ -240,12 +240,26 @@ void accumulate_diagonal(MatView x, int n, int c0, int c1, float* diag) {
   }
 }
 
-// One piece of the correlation work: a tile of R (zeroed, then its sums), or a block of
-// columns whose diagonal sums only are wanted.
+// One piece of the correlation work: a block of columns of R, each zeroed from the diagonal
+// down to row `rows`, then given its sums tile by tile, or a block of later columns whose rows
+// 1..rows are zeroed and given their sums, and whose diagonal sums go to `diag`.
 struct Piece {
-  int l0, l1, j0, j1;
-  enum Kind { kLower, kBlock, kDiagonal } kind;
+  int l0, l1;
+  bool later;
 };
+
+void accumulate_piece(MatView x, int n, int rows, const Piece& p, MatView r, float* diag, bool wide) {
+  const bool lower = !p.later;
+  for (int j0 = lower ? p.l0 : 1; j0 <= rows; j0 += kTile) {
+    const int j1 = std::min(j0 + kTile - 1, rows);
+    for (int l = p.l0; l <= p.l1; ++l) {
+      const int first = lower ? std::max(j0, l) : j0;
+      if (first <= j1) std::fill(r.col(l) + first - 1, r.col(l) + j1, 0.0f);
+    }
+    accumulate_tile(x, n, r, p.l0, p.l1, j0, j1, lower, wide);
+  }
+  if (p.later) accumulate_diagonal(x, n, p.l0, p.l1, diag + (p.l0 - rows - 1));
+}
 
 // Centres or standardises rows 1..n of columns 1..nv by the means and standard deviations found,
 // passing over missing values.
@@ -285,33 +299,16 @@ void cross_rows(MatView x, int n, int nv, int rows, const CrossResults& out, int
     throw std::logic_error("cross: block larger than its storage");
 
   std::vector<Piece> pieces;
-  for (int l0 = 1; l0 <= rows; l0 += kTile)
-    for (int j0 = l0; j0 <= rows; j0 += kTile)
-      pieces.push_back({l0, std::min(l0 + kTile - 1, rows), j0, std::min(j0 + kTile - 1, rows), Piece::kLower});
-  for (int c0 = rows + 1; c0 <= nv; c0 += kTile) {
-    const int c1 = std::min(c0 + kTile - 1, nv);
-    for (int j0 = 1; j0 <= rows; j0 += kTile)
-      pieces.push_back({c0, c1, j0, std::min(j0 + kTile - 1, rows), Piece::kBlock});
-    pieces.push_back({c0, c1, 0, 0, Piece::kDiagonal});
-  }
+  for (int l0 = 1; l0 <= rows; l0 += kTile) pieces.push_back({l0, std::min(l0 + kTile - 1, rows), false});
+  for (int c0 = rows + 1; c0 <= nv; c0 += kTile) pieces.push_back({c0, std::min(c0 + kTile - 1, nv), true});
   std::vector<float> diag(static_cast<std::size_t>(nv - rows));
   const bool wide = has_wide_vectors();
   const auto work = [&](int, int item) {
-    const Piece& p = pieces[static_cast<std::size_t>(item - 1)];
-    if (p.kind == Piece::kDiagonal) {
-      accumulate_diagonal(x, n, p.l0, p.l1, diag.data() + (p.l0 - rows - 1));
-      return;
-    }
-    const bool lower = p.kind == Piece::kLower;
-    for (int l = p.l0; l <= p.l1; ++l) {
-      const int first = lower ? std::max(p.j0, l) : p.j0;
-      if (first <= p.j1) std::fill(out.r.col(l) + first - 1, out.r.col(l) + p.j1, 0.0f);
-    }
-    accumulate_tile(x, n, out.r, p.l0, p.l1, p.j0, p.j1, lower, wide);
+    accumulate_piece(x, n, rows, pieces[static_cast<std::size_t>(item - 1)], out.r, diag.data(), wide);
   };
   const int count = static_cast<int>(pieces.size());
-  const double tile_work = static_cast<double>(kTile) * kTile * n;
-  const int workers = worker_threads(threads, count, tile_work, false);
+  const double piece_work = static_cast<double>(kTile) * std::max(rows, kTile) * n;
+  const int workers = worker_threads(threads, count, piece_work, false);
   run_in_order(workers, count, 4 * workers, work, [](int) {});
 
   for (int j = 1; j <= nv; ++j) {
