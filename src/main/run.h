@@ -111,7 +111,6 @@ struct Run {
   // What the standardisation of the predictors computes on the way; nothing reads it.
   std::vector<float> std_means = std::vector<float>(MAX_PREDICTORS);
   std::vector<float> std_sds = std::vector<float>(MAX_PREDICTORS);
-  Matrix std_r{MAX_PREDICTORS, MAX_PREDICTORS};
 
   Periods periods;
   Matrix cal{MAX_PREDICTAND_YEARS, MAX_JOINT_VARIABLES};  // calibration work matrix

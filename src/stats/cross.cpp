@@ -294,7 +294,7 @@ void cross_rows(MatView x, int n, int nv, int rows, const CrossResults& out, int
   if (nv < 0 || n < 0 || rows < 0) throw std::logic_error("cross: negative size");
   if (rows > nv) throw std::logic_error("cross: more rows of correlations than columns");
   if (nv > 0 &&
-      (n > x.ld || nv > x.cols || rows > out.r.ld || nv > out.r.cols ||
+      (n > x.ld || nv > x.cols || (rows > 0 && (rows > out.r.ld || nv > out.r.cols)) ||
        out.means.size() < static_cast<std::size_t>(nv) || out.sds.size() < static_cast<std::size_t>(nv)))
     throw std::logic_error("cross: block larger than its storage");
 

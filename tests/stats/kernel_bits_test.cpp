@@ -420,8 +420,10 @@ TEST(KernelBits, CrossRowsAreTheLeadingRowsOfCross) {
       Matrix rows_r(c.vars, c.vars);
       for (int j = 1; j <= c.vars; ++j)
         for (int i = 1; i <= c.vars; ++i) rows_r(i, j) = kUntouched;
-      cross_rows(x.view(), c.years, c.vars, c.rows, CrossResults{rows_means, rows_sds, rows_r.view()},
-                 kCrossStandardise, threads);
+      // No rows of correlations need no matrix for them.
+      const MatView r_rows = c.rows == 0 ? MatView{} : rows_r.view();
+      cross_rows(x.view(), c.years, c.vars, c.rows, CrossResults{rows_means, rows_sds, r_rows}, kCrossStandardise,
+                 threads);
       for (int j = 1; j <= c.vars; ++j) {
         ASSERT_EQ(bits_of(rows_means[j - 1]), bits_of(means[j - 1])) << j;
         ASSERT_EQ(bits_of(rows_sds[j - 1]), bits_of(sds[j - 1])) << j;
