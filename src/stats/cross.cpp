@@ -326,7 +326,7 @@ void cross_rows(MatView x, int n, int nv, int rows, const CrossResults& out, int
 
   // R(j,i) = (R(j,i) / n) / (sd(i) sd(j)) down each column of the lower triangle and of the later
   // columns' rows, then the upper triangle from the lower, in tiles that stay in cache.
-  for (int i = 1; i <= nv; ++i) {
+  for (int i = 1; i <= (rows > 0 ? nv : 0); ++i) {
     float* ri = out.r.col(i);
     const float sdi = out.sds[i - 1];
     if (i <= rows) {
