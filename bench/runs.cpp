@@ -157,7 +157,22 @@ bool prepare_data(const Case& c, const fs::path& dir) {
   }
   const fs::path stamp = dir / "shape.txt";
   if (fs::exists(stamp) && slurp(stamp) == shape_stamp(c.shape)) return true;
-  write_data_sets(c.shape, dir.string());
+  // In a child process: the runs are children of this one, and the pages the generator leaves
+  // here would count in each run's peak resident size.
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    try {
+      write_data_sets(c.shape, dir.string());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int raw = 0;
+  if (waitpid(pid, &raw, 0) != pid || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0)
+    throw std::runtime_error("cannot write the data of " + c.name + " in " + dir.string());
   spill(stamp, shape_stamp(c.shape));
   return true;
 }

@@ -53,6 +53,7 @@ void read_dataset(Io& io, Run& run, Role role) {
   open_data_file(io, texts, file, name);
 
   readit(io, ds, run.work.view(), file, run.input);
+  file.close();
 
   // A data set without variables or years cannot go on to the later stages.
   if (ds.vars < 1 || ds.years < 1) {

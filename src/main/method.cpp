@@ -193,6 +193,16 @@ std::string eigenvector_recons_file(const Run& run) {
   return text;
 }
 
+// The calibration correlations of the predictands into the eigenvector matrix, for its
+// decomposition: the predictand block of the joint correlations, each element with its bits,
+// from the predictand years of the calibration period.
+void predictand_correlations(Run& run) {
+  PredictandComponents& c = run.components;
+  const MatView years{run.y.data.col(1) + run.periods.y_offset, run.y.data.ld(), run.y.vars};
+  cross_rows(years, run.periods.cal_years, run.y.vars, run.y.vars,
+             CrossResults{c.cross_means, c.cross_sds, run.y_eigen.view()}, kCrossKeep, run.threads);
+}
+
 // Every predictand in calibration z-scores, its calibration mean and standard deviation kept.
 void standardise_predictands(Run& run) {
   PredictandComponents& c = run.components;
@@ -236,7 +246,7 @@ void correlate_scores(Io& io, Run& run) {
   for (int j = 1; j <= k; ++j) std::copy_n(run.y.data.col(j) + p.y_offset, p.cal_years, run.cal.col(nx + j));
   run.joint = nx + k;
   cross(run.cal.view(), p.cal_years, run.joint,
-        CrossResults{run.components.cross_means, run.components.cross_sds, run.joint_r.view()}, kCrossKeep,
+        CrossResults{run.components.cross_means, run.components.cross_sds, run.joint_block(run.joint)}, kCrossKeep,
         kCrossPrintNothing, io.listing);
 }
 
@@ -289,6 +299,7 @@ void choose_method(Io& io, Run& run) {
     reconstruct(io, run);
     return;
   }
+  predictand_correlations(run);
   predictand_components(io, run);
   reconstruct(io, run);
   io.write_file(run.py.prewhitened() ? "lunvoOSX_wht_dep_eigrecs.txt" : "lunvoOSX_npw_dep_eigrecs.txt",

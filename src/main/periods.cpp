@@ -97,8 +97,11 @@ void settle_periods(Io& io, Run& run) {
     for (int j = 1; j <= ny; ++j) run.cal(k, nx + j) = y.data(p.y_offset + k, j);
   }
   run.joint = nx + ny;
-  cross(run.cal.view(), p.cal_years, run.joint, CrossResults{run.cal_means, run.cal_sds, run.joint_r.view()},
-        kCrossStandardise, kCrossPrintNothing, io.listing);
+  // The correlations of the predictors with one another and with each predictand are what the
+  // regression engine reads. Those among the predictands are for orthogonal spatial regression
+  // alone, which forms them itself once it is chosen.
+  cross_rows(run.cal.view(), p.cal_years, run.joint, nx,
+             CrossResults{run.cal_means, run.cal_sds, run.joint_block(nx)}, kCrossStandardise, run.threads);
   report_zero_variance(io, run);
 
   // Every predictor year in calibration z-scores, missing values included.
@@ -106,9 +109,6 @@ void settle_periods(Io& io, Run& run) {
     const float mean = run.cal_means[static_cast<std::size_t>(j - 1)];
     const float sd = run.cal_sds[static_cast<std::size_t>(j - 1)];
     for (int i = 1; i <= x.years; ++i) x.data(i, j) = (x.data(i, j) - mean) / sd;
-  }
-  for (int i = 1; i <= ny; ++i) {
-    for (int j = 1; j <= ny; ++j) run.y_eigen(j, i) = run.joint_r(nx + j, nx + i);
   }
 }
 

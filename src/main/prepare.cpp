@@ -176,9 +176,10 @@ void prepare_predictors(Io& io, Run& run) {
   const PrepTexts texts = texts_of(Role::kPredictor);
   prewhiten(io, run, Role::kPredictor, texts);
   lag(io, run, Role::kPredictor, texts);
-  // Every predictor is standardised over all its years.
-  cross(run.x.data.view(), run.x.years, run.x.vars, CrossResults{run.std_means, run.std_sds, run.std_r.view()},
-        kCrossStandardise, kCrossPrintNothing, io.listing);
+  // Every predictor is standardised over all its years: the means and standard deviations
+  // alone, their correlations being wanted nowhere.
+  cross_rows(run.x.data.view(), run.x.years, run.x.vars, 0,
+             CrossResults{run.std_means, run.std_sds, MatView{}}, kCrossStandardise, run.threads);
 }
 
 void prepare_predictands(Io& io, Run& run) {

@@ -13,7 +13,7 @@ CalibrationContext calibration_context(const Run& run, ConstMatView predictands,
   in.y_first = run.y.first_year;
   in.cal_years = run.periods.cal_years;
   in.cal_first = run.periods.cal_first;
-  in.joint_r = run.joint_r.cview();
+  in.joint_r = run.joint_r();
   in.nx = run.x.vars;
   in.ny = predictand_count;
   in.coords = run.x.coords;

@@ -7,6 +7,7 @@
 
 #include "common/dialogue.h"
 #include "common/files.h"
+#include "common/parallel.h"
 #include "common/run_end.h"
 #include "main/verification.h"
 #include "stats/adred.h"
@@ -22,6 +23,10 @@ constexpr std::string_view kCalverRecord = "(i5,f8.2,f7.2,8f8.3)";
 constexpr std::string_view kCoordinateRecord = "(i5,f9.2,f8.2)";
 constexpr std::string_view kColumnHeading = "(' year',10000i9)";
 constexpr std::string_view kColumnRecord = "(i5,10000f9.3)";
+// The year records of a result file are formed in pieces of this many; forming one value costs
+// about as much as this many multiply-adds.
+constexpr int kRecordsPerPiece = 8;
+constexpr double kFormatWork = 50.0;
 
 constexpr std::string_view kWhiteTitle = "(1x,'The WHITE reconstructions based on AR prewhitening:')";
 constexpr std::string_view kRedTitle = "(1x,'The REDDENED reconstructions with AR persistence added back in:')";
@@ -187,12 +192,28 @@ void write_columns(std::string_view name, std::string_view title, const Run& run
   }
   out.put(title);
   out.put(kColumnHeading, labels);
+  // The year records are formed a few at a time on the run's threads and written in order.
   const ConstMatView recon = run.models.recon.cview();
-  std::vector<float> row(static_cast<std::size_t>(listed));
-  for (int i = 1; i <= run.x.years; ++i) {
-    for (int j = 1; j <= listed; ++j) row[static_cast<std::size_t>(j - 1)] = recon(i, j);
-    out.put(kColumnRecord, run.x.first_year + i - 1, row);
-  }
+  const int years = run.x.years;
+  const int pieces = (years + kRecordsPerPiece - 1) / kRecordsPerPiece;
+  const int threads = worker_threads(run.threads, pieces, kFormatWork * listed * kRecordsPerPiece, false);
+  std::vector<std::vector<float>> rows(static_cast<std::size_t>(threads),
+                                       std::vector<float>(static_cast<std::size_t>(listed)));
+  std::vector<std::string> texts(static_cast<std::size_t>(threads + 2));
+  const auto text_of = [&](int piece) -> std::string& {
+    return texts[static_cast<std::size_t>(piece - 1) % texts.size()];
+  };
+  const auto format = [&](int worker, int piece) {
+    std::vector<float>& row = rows[static_cast<std::size_t>(worker)];
+    std::string& text = text_of(piece);
+    text.clear();
+    const int first = (piece - 1) * kRecordsPerPiece + 1;
+    for (int i = first; i <= std::min(years, first + kRecordsPerPiece - 1); ++i) {
+      for (int j = 1; j <= listed; ++j) row[static_cast<std::size_t>(j - 1)] = recon(i, j);
+      text += fmt(kColumnRecord, run.x.first_year + i - 1, row);
+    }
+  };
+  run_in_order(threads, pieces, static_cast<int>(texts.size()), format, [&](int piece) { out.write(text_of(piece)); });
   out.close();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The state of one run: the run options and every array the run owns, allocated once.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -110,15 +111,26 @@ struct Run {
   // What the standardisation of the predictors computes on the way; nothing reads it.
   std::vector<float> std_means = std::vector<float>(MAX_PREDICTORS);
   std::vector<float> std_sds = std::vector<float>(MAX_PREDICTORS);
-  Matrix std_r{MAX_PREDICTORS, MAX_PREDICTORS};
 
   Periods periods;
   Matrix cal{MAX_PREDICTAND_YEARS, MAX_JOINT_VARIABLES};  // calibration work matrix
   int joint = 0;                                          // its columns: predictors, then predictands
   std::vector<float> cal_means = std::vector<float>(MAX_JOINT_VARIABLES);
   std::vector<float> cal_sds = std::vector<float>(MAX_JOINT_VARIABLES);
-  Matrix joint_r{MAX_JOINT_VARIABLES, MAX_JOINT_VARIABLES};  // joint correlation matrix
-  Matrix y_eigen{MAX_PREDICTANDS, MAX_PREDICTANDS};          // predictand eigenvector matrix
+  // Joint correlations: the periods stage fills the predictor rows (each predictor against
+  // every variable); orthogonal spatial regression fills the whole square of the predictors
+  // and the component scores. They are kept as a block no taller than its rows, so that a run
+  // touches no more pages of the storage than it fills; joint_r() is the block in use.
+  Matrix joint_storage{MAX_JOINT_VARIABLES, MAX_JOINT_VARIABLES};
+  int joint_ld = MAX_JOINT_VARIABLES;
+  ConstMatView joint_r() const { return {joint_storage.cview().data, joint_ld, MAX_JOINT_VARIABLES}; }
+  // The storage as a block of `rows` rows, from now on the one in use.
+  MatView joint_block(int rows) {
+    joint_ld = std::clamp(rows, 1, MAX_JOINT_VARIABLES);
+    return {joint_storage.view().data, joint_ld, MAX_JOINT_VARIABLES};
+  }
+  // Orthogonal spatial regression only: the predictand correlations, then their eigenvectors.
+  Matrix y_eigen{MAX_PREDICTANDS, MAX_PREDICTANDS};
 
   // The regression engine: its options keep their values from one call to the next; its
   // scratch borrows the work matrix and the calibration work matrix; its results (the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/capacity.h"
+#include "common/parallel.h"
 #include "stats/lanes.h"
 
 namespace lunvo {
@@ -127,10 +128,10 @@ void pass_rows(float* rl, const TileColumns& across, int l, const TileColumns& d
   for (int v = 0; v < kVectors; ++v) store_lanes(rl + j - 1 + v * kLanes, acc[v]);
 }
 
-// Column l of the tile, rows max(j0, l)..j1, by division.
+// Column l of the tile, rows j0..j1, by division.
 void pass_column(float* rl, const TileColumns& across, int l, const TileColumns& rows, int j0, int j1, int i0,
                  int count, const float* d) {
-  int j = std::max(j0, l);
+  int j = j0;
   for (; j + 4 * kLanes - 1 <= j1; j += 4 * kLanes) pass_rows<4>(rl, across, l, rows, j, i0, count, d);
   for (; j + kLanes - 1 <= j1; j += kLanes) pass_rows<1>(rl, across, l, rows, j, i0, count, d);
   for (; j <= j1; ++j) {
@@ -161,7 +162,7 @@ __attribute__((target("avx512f"))) void pass_rows_wide(float* rl, const TileColu
 __attribute__((target("avx512f,avx512vl"))) void pass_column_wide(float* rl, const TileColumns& across, int l,
                                                                    const TileColumns& rows, int j0, int j1, int i0,
                                                                    int count, const double* rd) {
-  int j = std::max(j0, l);
+  int j = j0;
   for (; j + 4 * 8 - 1 <= j1; j += 4 * 8) pass_rows_wide<4>(rl, across, l, rows, j, i0, count, rd);
   for (; j + 8 - 1 <= j1; j += 8) pass_rows_wide<1>(rl, across, l, rows, j, i0, count, rd);
   if (j > j1) return;
@@ -176,11 +177,12 @@ __attribute__((target("avx512f,avx512vl"))) void pass_column_wide(float* rl, con
   _mm256_mask_storeu_ps(rl + j - 1, lanes, acc);
 }
 
-// R(j,l) += (dev(k,l) dev(k,j)) / (t t - t) over rows k = 2..n in order, for the lower
-// triangle j >= l of the tile of columns l0..l1 and rows j0..j1 of R. The rows of x pass in
-// groups; each group's terms are added to a few elements at a time held in registers. Each
-// tile forms its columns' running sums afresh, by the same additions in the same order.
-void accumulate_tile(MatView x, int n, MatView r, int l0, int l1, int j0, int j1, bool wide) {
+// R(j,l) += (dev(k,l) dev(k,j)) / (t t - t) over rows k = 2..n in order, for the tile of
+// columns l0..l1 and rows j0..j1 of R: its lower triangle j >= l when `lower`, else every row.
+// The rows of x pass in groups; each group's terms are added to a few elements at a time held
+// in registers. Each tile forms its columns' running sums afresh, by the same additions in the
+// same order.
+void accumulate_tile(MatView x, int n, MatView r, int l0, int l1, int j0, int j1, bool lower, bool wide) {
   TileColumns across(l0, l1);
   TileColumns down(j0, j1);
   const bool diagonal = j0 == l0;  // then the tile's rows are its columns
@@ -206,11 +208,70 @@ void accumulate_tile(MatView x, int n, MatView r, int l0, int l1, int j0, int j1
     const int i0 = k0 == 1 ? 1 : 0;  // the first row adds nothing
     const bool reciprocal = wide && rows_fit_reciprocal(across, rows, i0, count, d);
     for (int l = l0; l <= l1; ++l) {
+      const int first = lower ? std::max(j0, l) : j0;
       if (reciprocal) {
-        pass_column_wide(r.col(l), across, l, rows, j0, j1, i0, count, rd);
+        pass_column_wide(r.col(l), across, l, rows, first, j1, i0, count, rd);
       } else {
-        pass_column(r.col(l), across, l, rows, j0, j1, i0, count, d);
+        pass_column(r.col(l), across, l, rows, first, j1, i0, count, d);
       }
+    }
+  }
+}
+
+// The sums of squared deviations (t x(k,c) - S(c))^2 / (t t - t) over rows k = 2..n of columns
+// c0..c1, which the diagonal of R would hold, into diag[c - c0]: each the sum the diagonal
+// element's tile forms, term for term.
+void accumulate_diagonal(MatView x, int n, int c0, int c1, float* diag) {
+  TileColumns columns(c0, c1);
+  float t[kPass];
+  float d[kPass];
+  float tk = 0.0f;
+  std::fill_n(diag, c1 - c0 + 1, 0.0f);
+  for (int k0 = 1; k0 <= n; k0 += kPass) {
+    const int count = std::min(kPass, n - k0 + 1);
+    for (int i = 0; i < count; ++i) {
+      tk = tk + 1.0f;
+      t[i] = tk;
+      d[i] = tk * tk - tk;
+    }
+    columns.take_rows(x, k0, count, t);
+    for (int i = k0 == 1 ? 1 : 0; i < count; ++i)
+      for (int c = 0; c <= c1 - c0; ++c) diag[c] = diag[c] + (columns.dev[i][c] * columns.dev[i][c]) / d[i];
+  }
+}
+
+// One piece of the correlation work: a block of columns of R, each zeroed from the diagonal
+// down to row `rows`, then given its sums tile by tile, or a block of later columns whose rows
+// 1..rows are zeroed and given their sums, and whose diagonal sums go to `diag`.
+struct Piece {
+  int l0, l1;
+  bool later;
+};
+
+void accumulate_piece(MatView x, int n, int rows, const Piece& p, MatView r, float* diag, bool wide) {
+  const bool lower = !p.later;
+  for (int j0 = lower ? p.l0 : 1; j0 <= rows; j0 += kTile) {
+    const int j1 = std::min(j0 + kTile - 1, rows);
+    for (int l = p.l0; l <= p.l1; ++l) {
+      const int first = lower ? std::max(j0, l) : j0;
+      if (first <= j1) std::fill(r.col(l) + first - 1, r.col(l) + j1, 0.0f);
+    }
+    accumulate_tile(x, n, r, p.l0, p.l1, j0, j1, lower, wide);
+  }
+  if (p.later) accumulate_diagonal(x, n, p.l0, p.l1, diag + (p.l0 - rows - 1));
+}
+
+// Centres or standardises rows 1..n of columns 1..nv by the means and standard deviations found,
+// passing over missing values.
+void standardise_block(MatView x, int n, int nv, const CrossResults& out, int standardize) {
+  if (standardize == kCrossKeep) return;
+  for (int j = 1; j <= nv; ++j) {
+    const float divisor = standardize == kCrossStandardise ? out.sds[j - 1] : 1.0f;
+    const float mean = out.means[j - 1];
+    float* xj = x.col(j);
+    for (int i = 0; i < n; ++i) {
+      if (xj[i] <= MISSING_VALUE) continue;
+      xj[i] = (xj[i] - mean) / divisor;
     }
   }
 }
@@ -224,61 +285,69 @@ bool reciprocal_quotients(std::span<const float> a, float d, std::span<float> q)
   return true;
 }
 
-// The sums of products are formed for the lower triangle only, tile by tile, and the upper
-// triangle is copied from it at the end: (a b) / d and (b a) / d are the same number, so the
-// square is what the full pass would give, element for element.
-void cross(MatView x, int n, int nv, const CrossResults& out, int standardize, int print, OutFile& listing) {
-  if (nv < 0 || n < 0) throw std::logic_error("cross: negative size");
+// The sums of products of columns 1..rows are formed for their lower triangle only, tile by
+// tile, and its upper triangle is copied from it at the end: (a b) / d and (b a) / d are the same
+// number, so the square is what the full pass would give, element for element. Each later
+// column c has its rows 1..rows formed as column c of R, the same products again, and its own
+// sum of squares apart.
+void cross_rows(MatView x, int n, int nv, int rows, const CrossResults& out, int standardize, int threads) {
+  if (nv < 0 || n < 0 || rows < 0) throw std::logic_error("cross: negative size");
+  if (rows > nv) throw std::logic_error("cross: more rows of correlations than columns");
   if (nv > 0 &&
-      (n > x.ld || nv > x.cols || nv > out.r.ld || nv > out.r.cols ||
+      (n > x.ld || nv > x.cols || (rows > 0 && (rows > out.r.ld || nv > out.r.cols)) ||
        out.means.size() < static_cast<std::size_t>(nv) || out.sds.size() < static_cast<std::size_t>(nv)))
     throw std::logic_error("cross: block larger than its storage");
 
-  for (int l = 1; l <= nv; ++l) std::fill(out.r.col(l) + l - 1, out.r.col(l) + nv, 0.0f);
+  std::vector<Piece> pieces;
+  for (int l0 = 1; l0 <= rows; l0 += kTile) pieces.push_back({l0, std::min(l0 + kTile - 1, rows), false});
+  for (int c0 = rows + 1; c0 <= nv; c0 += kTile) pieces.push_back({c0, std::min(c0 + kTile - 1, nv), true});
+  std::vector<float> diag(static_cast<std::size_t>(nv - rows));
   const bool wide = has_wide_vectors();
-  for (int l0 = 1; l0 <= nv; l0 += kTile) {
-    const int l1 = std::min(l0 + kTile - 1, nv);
-    for (int j0 = l0; j0 <= nv; j0 += kTile)
-      accumulate_tile(x, n, out.r, l0, l1, j0, std::min(j0 + kTile - 1, nv), wide);
-  }
+  const auto work = [&](int, int item) {
+    accumulate_piece(x, n, rows, pieces[static_cast<std::size_t>(item - 1)], out.r, diag.data(), wide);
+  };
+  const int count = static_cast<int>(pieces.size());
+  const double piece_work = static_cast<double>(kTile) * std::max(rows, kTile) * n;
+  const int workers = worker_threads(threads, count, piece_work, false);
+  run_in_order(workers, count, 4 * workers, work, [](int) {});
+
   for (int j = 1; j <= nv; ++j) {
     const float* xj = x.col(j);
     float sum = 0.0f;
     for (int k = 0; k < n; ++k) sum = sum + xj[k];
     out.means[j - 1] = sum;
   }
-
-  const bool print_moments = print == 1 || print == 3;
   const float fn = static_cast<float>(n);
   for (int j = 1; j <= nv; ++j) {
     out.means[j - 1] = out.means[j - 1] / fn;
-    out.sds[j - 1] = std::sqrt(out.r(j, j) / fn);
+    const float squares = j <= rows ? out.r(j, j) : diag[static_cast<std::size_t>(j - rows - 1)];
+    out.sds[j - 1] = std::sqrt(squares / fn);
   }
-  if (print_moments) print_means(out, nv, listing);
 
-  // R(j,i) = (R(j,i) / n) / (sd(i) sd(j)) down each column of the lower triangle, then the
-  // upper triangle from it, in tiles that stay in cache.
-  for (int i = 1; i <= nv; ++i) {
+  // R(j,i) = (R(j,i) / n) / (sd(i) sd(j)) down each column of the lower triangle and of the later
+  // columns' rows, then the upper triangle from the lower, in tiles that stay in cache.
+  for (int i = 1; i <= (rows > 0 ? nv : 0); ++i) {
     float* ri = out.r.col(i);
     const float sdi = out.sds[i - 1];
-    for (int j = i; j <= nv; ++j) ri[j - 1] = (ri[j - 1] / fn) / (sdi * out.sds[j - 1]);
-  }
-  for (int i0 = 1; i0 <= nv; i0 += kTile)
-    for (int j0 = i0; j0 <= nv; j0 += kTile)
-      for (int i = i0; i <= std::min(i0 + kTile - 1, nv); ++i)
-        for (int j = std::max(j0, i + 1); j <= std::min(j0 + kTile - 1, nv); ++j) out.r(i, j) = out.r(j, i);
-  if (print == 2 || print == 3) print_matrix(out, nv, listing);
-
-  if (standardize == kCrossKeep) return;
-  for (int j = 1; j <= nv; ++j) {
-    const float divisor = standardize == kCrossStandardise ? out.sds[j - 1] : 1.0f;
-    const float mean = out.means[j - 1];
-    float* xj = x.col(j);
-    for (int i = 0; i < n; ++i) {
-      if (xj[i] <= MISSING_VALUE) continue;
-      xj[i] = (xj[i] - mean) / divisor;
+    if (i <= rows) {
+      for (int j = i; j <= rows; ++j) ri[j - 1] = (ri[j - 1] / fn) / (sdi * out.sds[j - 1]);
+    } else {
+      for (int j = 1; j <= rows; ++j) ri[j - 1] = (ri[j - 1] / fn) / (out.sds[j - 1] * sdi);
     }
   }
+  for (int i0 = 1; i0 <= rows; i0 += kTile)
+    for (int j0 = i0; j0 <= rows; j0 += kTile)
+      for (int i = i0; i <= std::min(i0 + kTile - 1, rows); ++i)
+        for (int j = std::max(j0, i + 1); j <= std::min(j0 + kTile - 1, rows); ++j) out.r(i, j) = out.r(j, i);
+
+  standardise_block(x, n, nv, out, standardize);
+}
+
+void cross(MatView x, int n, int nv, const CrossResults& out, int standardize, int print, OutFile& listing) {
+  cross_rows(x, n, nv, nv, out, kCrossKeep, 1);
+  if (print == 1 || print == 3) print_means(out, nv, listing);
+  if (print == 2 || print == 3) print_matrix(out, nv, listing);
+  standardise_block(x, n, nv, out, standardize);
 }
 
 }  // namespace lunvo

@@ -51,7 +51,8 @@ struct CalibrationContext {
   int y_first = 0;     // calendar year of its row 1
   int cal_years = 0;   // N, the years of the calibration period
   int cal_first = 0;   // its first calendar year
-  ConstMatView joint_r;  // calibration correlations: predictors, then predictand j as nx + j
+  ConstMatView joint_r;  // calibration correlations: rows 1..nx, each predictor against every
+                         // predictor and predictand (predictand j as column nx + j)
   int nx = 0;          // predictor count
   int ny = 0;          // predictand count (the models asked for)
   std::span<const Coord> coords;       // longitude and latitude of every predictor
@@ -81,6 +82,10 @@ struct ScreenScratch {
   std::vector<int> screened = std::vector<int>(MAX_PREDICTORS);  // the predictors that passed
   std::vector<int> order = std::vector<int>(MAX_PREDICTORS);     // PC entry order
   std::vector<float> recon = std::vector<float>(MAX_PREDICTOR_YEARS);  // the model's reconstruction
+  // True when the work matrix holds the standardised scores of all K components in every
+  // predictor year; false when it holds the raw scores of the calibration years only, the
+  // model's own components to be completed by complete_scores.
+  bool all_years_scored = true;
 };
 
 // What one predictand's work leaves for the loop.
@@ -148,6 +153,11 @@ void screen(Io& io, ScreenOptions& options, const CalibrationContext& in, Screen
 // retained count (0: no model).
 int predictor_components(const CalibrationContext& in, const ScreenOptions& options, int j, int q, ScreenScratch& s,
                          Sink& out);
+// The standardised scores of components comp[] in every predictor year, where
+// predictor_components left only their calibration years (s.all_years_scored false); each
+// score the same sum as there. Needs the components' calibration means and standard
+// deviations that predictor_components left in s.means and s.sds.
+void complete_scores(const CalibrationContext& in, int q, std::span<const int> comp, ScreenScratch& s);
 // Model selection, diagnostics and reconstruction over K retained components: true when a model
 // was chosen (its reconstruction is then in s.recon).
 bool select_model(const CalibrationContext& in, const ScreenOptions& options, int j, int q, int k, ScreenScratch& s,

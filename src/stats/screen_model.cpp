@@ -306,8 +306,10 @@ bool select_model(const CalibrationContext& in, const ScreenOptions& o, int j, i
   coefficients(in, q, k, order, mse, s, out);
   if (in.ny <= kBetaFilePredictands) out.write_file(predictand_file_name("lunvoOSX_ind_corrs&betas_", j), betas_file(in, j, q, s));
 
-  // The reconstruction needs the predictand's calibration mean and standard deviation, which
-  // the diagnostics' correlations overwrite.
+  // The reconstruction needs the scores of the model's components in every predictor year, and
+  // the predictand's calibration mean and standard deviation, which the diagnostics'
+  // correlations overwrite.
+  complete_scores(in, q, std::span<const int>(s.order.data(), static_cast<std::size_t>(order)), s);
   const float mean_y = s.means[static_cast<std::size_t>(k)];
   const float sd_y = s.sds[static_cast<std::size_t>(k)];
   diagnostics(in, o, k, order, s, out);

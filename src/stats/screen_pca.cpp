@@ -4,8 +4,10 @@
 // flag, the screened-predictors, eigenloads and component-scores files.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "stats/cross.h"
@@ -70,57 +72,128 @@ std::string scores_file(const CalibrationContext& in, int j, int k, const Screen
   return text;
 }
 
-// The scores of years y0 + 1 .. y0 + kVectors kLanes of components c0 .. c0 + kComponents - 1
+// The scores of years y0 + 1 .. y0 + kVectors kLanes of components comp[0 .. kComponents - 1]
 // through screened predictors a0 .. a1: each score is the running sum of loading times
 // predictor over the screened predictors in their order, from zero at a0 = 1, else from the
 // value the predictors before a0 left in the work matrix; held in registers meanwhile.
 template <int kVectors, int kComponents>
-void score_block(const CalibrationContext& in, int a0, int a1, int y0, int c0, ScreenScratch& s) {
+void score_block(const CalibrationContext& in, int a0, int a1, int y0, const int* comp, ScreenScratch& s) {
   Lanes acc[kComponents][kVectors];
   for (int c = 0; c < kComponents; ++c)
     for (int v = 0; v < kVectors; ++v)
-      acc[c][v] = a0 == 1 ? Lanes{} : load_lanes(s.work.col(c0 + c) + y0 + v * kLanes);
+      acc[c][v] = a0 == 1 ? Lanes{} : load_lanes(s.work.col(comp[c]) + y0 + v * kLanes);
   for (int a = a0; a <= a1; ++a) {
     const float* x = in.x.col(s.screened[static_cast<std::size_t>(a - 1)]) + y0;
     Lanes xv[kVectors];
     for (int v = 0; v < kVectors; ++v) xv[v] = load_lanes(x + v * kLanes);
     for (int c = 0; c < kComponents; ++c) {
-      const float loading = s.screened_r(a, c0 + c);
+      const float loading = s.screened_r(a, comp[c]);
       for (int v = 0; v < kVectors; ++v) acc[c][v] = acc[c][v] + loading * xv[v];
     }
   }
   for (int c = 0; c < kComponents; ++c)
-    for (int v = 0; v < kVectors; ++v) store_lanes(s.work.col(c0 + c) + y0 + v * kLanes, acc[c][v]);
+    for (int v = 0; v < kVectors; ++v) store_lanes(s.work.col(comp[c]) + y0 + v * kLanes, acc[c][v]);
 }
 
-// The scores of the first k components in every predictor year, into columns 1..k of the work
-// matrix. Each score is the 32-bit sum over the screened predictors in their order of loading
-// times predictor value, from zero. The years go in blocks and the predictors in runs, and for
-// each the components in groups: the values of a run of predictors over a block of years stay
-// in cache while every group reads them.
-void component_scores(const CalibrationContext& in, int q, int k, ScreenScratch& s) {
-  constexpr int kVectors = 4;
-  constexpr int kBlock = kVectors * kLanes;  // years of a block
-  constexpr int kGroup = 2;                  // components of a group: 8 sums and 4 values in registers
-  constexpr int kRun = 128;                  // predictors of a run: 8 KB of values
-  int y0 = 0;
-  for (; y0 + kBlock <= in.x_years; y0 += kBlock) {
-    for (int a0 = 1; a0 <= q; a0 += kRun) {
-      const int a1 = std::min(q, a0 + kRun - 1);
-      int c0 = 1;
-      for (; c0 + kGroup - 1 <= k; c0 += kGroup) score_block<kVectors, kGroup>(in, a0, a1, y0, c0, s);
-      for (; c0 <= k; ++c0) score_block<kVectors, 1>(in, a0, a1, y0, c0, s);
+// The same blocks in sixteen lanes, where the processor has 512-bit vectors: each lane gets the
+// scalar operations of its year, so the scores have the same bits.
+using WideLanes = float __attribute__((vector_size(64)));
+constexpr int kWideLanes = 16;
+
+bool has_wide_lanes() { return __builtin_cpu_supports("avx512f"); }
+
+template <int kVectors, int kComponents>
+__attribute__((target("avx512f"))) inline void wide_score_block(const CalibrationContext& in, int a0, int a1, int y0,
+                                                               const int* comp, ScreenScratch& s) {
+  WideLanes acc[kComponents][kVectors];
+  for (int c = 0; c < kComponents; ++c)
+    for (int v = 0; v < kVectors; ++v) {
+      if (a0 == 1) {
+        acc[c][v] = WideLanes{};
+      } else {
+        std::memcpy(&acc[c][v], s.work.col(comp[c]) + y0 + v * kWideLanes, sizeof(WideLanes));
+      }
+    }
+  for (int a = a0; a <= a1; ++a) {
+    const float* x = in.x.col(s.screened[static_cast<std::size_t>(a - 1)]) + y0;
+    WideLanes xv[kVectors];
+    for (int v = 0; v < kVectors; ++v) std::memcpy(&xv[v], x + v * kWideLanes, sizeof(WideLanes));
+    for (int c = 0; c < kComponents; ++c) {
+      const float loading = s.screened_r(a, comp[c]);
+      for (int v = 0; v < kVectors; ++v) acc[c][v] = acc[c][v] + loading * xv[v];
     }
   }
-  for (int c = 1; c <= k; ++c) {
+  for (int c = 0; c < kComponents; ++c)
+    for (int v = 0; v < kVectors; ++v)
+      std::memcpy(s.work.col(comp[c]) + y0 + v * kWideLanes, &acc[c][v], sizeof(WideLanes));
+}
+
+// The scores of components comp[] from year y_begin + 1 in blocks of 64 years while whole ones
+// fit before y_end, then of 16; returns the years done.
+__attribute__((target("avx512f"))) int wide_scores(const CalibrationContext& in, int q, std::span<const int> comp,
+                                                   int y_begin, int y_end, ScreenScratch& s) {
+  constexpr int kRun = 128;
+  const int k = static_cast<int>(comp.size());
+  const auto blocks = [&](auto vectors, int y0) {
+    constexpr int kVectors = decltype(vectors)::value;
+    for (; y0 + kVectors * kWideLanes <= y_end; y0 += kVectors * kWideLanes) {
+      for (int a0 = 1; a0 <= q; a0 += kRun) {
+        const int a1 = std::min(q, a0 + kRun - 1);
+        int g = 0;
+        for (; g + 4 <= k; g += 4) wide_score_block<kVectors, 4>(in, a0, a1, y0, comp.data() + g, s);
+        for (; g < k; ++g) wide_score_block<kVectors, 1>(in, a0, a1, y0, comp.data() + g, s);
+      }
+    }
+    return y0;
+  };
+  const int y0 = blocks(std::integral_constant<int, 4>{}, y_begin);
+  return blocks(std::integral_constant<int, 1>{}, y0);
+}
+
+// The scores of components comp[] in predictor years y_begin + 1 .. y_end, into their columns
+// of the work matrix. Each score is the 32-bit sum over the screened predictors in their order
+// of loading times predictor value, from zero. The years go in blocks and the predictors in
+// runs, and for each the components in groups: the values of a run of predictors over a block
+// of years stay in cache while every group reads them.
+void component_scores(const CalibrationContext& in, int q, std::span<const int> comp, int y_begin, int y_end,
+                      ScreenScratch& s) {
+  constexpr int kGroup = 2;   // components of a group: 8 sums and 4 values in registers
+  constexpr int kRun = 128;   // predictors of a run: 8 KB of values
+  const int k = static_cast<int>(comp.size());
+  // Blocks of 4 vectors of years while whole ones fit, then of one vector.
+  const auto blocks = [&](auto vectors, int y0) {
+    constexpr int kVectors = decltype(vectors)::value;
+    for (; y0 + kVectors * kLanes <= y_end; y0 += kVectors * kLanes) {
+      for (int a0 = 1; a0 <= q; a0 += kRun) {
+        const int a1 = std::min(q, a0 + kRun - 1);
+        int g = 0;
+        for (; g + kGroup <= k; g += kGroup) score_block<kVectors, kGroup>(in, a0, a1, y0, comp.data() + g, s);
+        for (; g < k; ++g) score_block<kVectors, 1>(in, a0, a1, y0, comp.data() + g, s);
+      }
+    }
+    return y0;
+  };
+  int y0 = has_wide_lanes() ? wide_scores(in, q, comp, y_begin, y_end, s) : y_begin;
+  y0 = blocks(std::integral_constant<int, 4>{}, y0);
+  y0 = blocks(std::integral_constant<int, 1>{}, y0);
+  for (const int c : comp) {
     float* score = s.work.col(c);
-    for (int y = y0; y < in.x_years; ++y) {
+    for (int y = y0; y < y_end; ++y) {
       float sum = 0.0f;
       for (int a = 1; a <= q; ++a)
         sum = sum + s.screened_r(a, c) * in.x.col(s.screened[static_cast<std::size_t>(a - 1)])[y];
       score[y] = sum;
     }
   }
+}
+
+// Standardises the scores of component c over every predictor year by its calibration mean and
+// standard deviation.
+void standardise_scores(const CalibrationContext& in, int c, ScreenScratch& s) {
+  const float mean = s.means[static_cast<std::size_t>(c - 1)];
+  const float sd = s.sds[static_cast<std::size_t>(c - 1)];
+  float* col = s.work.col(c);
+  for (int t = 0; t < in.x_years; ++t) col[t] = (col[t] - mean) / sd;
 }
 
 // The eigenvalue table and the retention rule; returns K.
@@ -244,10 +317,18 @@ int predictor_components(const CalibrationContext& in, const ScreenOptions& o, i
     }
     if (in.save) out.write_file(predictand_file_name("lunvoOSX_ind_eigenloads_dep_var_", j), eigenloads_file(in, j, q, k, s));
 
-    component_scores(in, q, k, s);
+    // The scores of the calibration years, which choose the model; those of the other years
+    // only where the component-scores file shows them, else later for the model's components.
+    const std::vector<int> all = numbers_to(k);
+    if (in.save) {
+      component_scores(in, q, all, 0, in.x_years, s);
+    } else {
+      component_scores(in, q, all, row0 - 1, row0 - 1 + n, s);
+    }
     for (int c = 1; c <= k; ++c) std::copy_n(s.work.col(c) + row0 - 1, n, s.cal.col(c));
     if (in.save) out.write_file(predictand_file_name("lunvoOSX_ind_pcscores_dep_var_", j), scores_file(in, j, k, s));
   }
+  s.all_years_scored = q == 1 || in.save;
 
   // The predictand beside the scores, then all of them standardised over the calibration years.
   // Every value is standardised: the scores are derived values, so the missing-value code of
@@ -261,13 +342,17 @@ int predictor_components(const CalibrationContext& in, const ScreenOptions& o, i
     float* col = s.cal.col(c);
     for (int t = 0; t < n; ++t) col[t] = (col[t] - mean) / sd;
   }
-  for (int c = 1; c <= k; ++c) {
-    const float mean = s.means[static_cast<std::size_t>(c - 1)];
-    const float sd = s.sds[static_cast<std::size_t>(c - 1)];
-    float* col = s.work.col(c);
-    for (int t = 0; t < in.x_years; ++t) col[t] = (col[t] - mean) / sd;
-  }
+  if (s.all_years_scored)
+    for (int c = 1; c <= k; ++c) standardise_scores(in, c, s);
   return k;
+}
+
+void complete_scores(const CalibrationContext& in, int q, std::span<const int> comp, ScreenScratch& s) {
+  if (s.all_years_scored) return;
+  const int row0 = first_cal_row(in);
+  component_scores(in, q, comp, 0, row0 - 1, s);
+  component_scores(in, q, comp, row0 - 1 + in.cal_years, in.x_years, s);
+  for (const int c : comp) standardise_scores(in, c, s);
 }
 
 }  // namespace lunvo

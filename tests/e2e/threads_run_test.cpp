@@ -206,5 +206,45 @@ TEST(ThreadedRuns, AReplayOfNinePredictandsWritesTheSameBytesOnOneAndEightThread
   expect_same_run(inputs, "\ny\nold.txt\n\n", 9, "Finished with");
 }
 
+// A generated field: 80 predictors over 400 years, 40 predictands over 120 years, each following
+// three of the predictors. Point by point without the intermediate files, a run forms the
+// component scores outside the calibration years only for its models' own components, and its
+// result files are those of the run that writes every score to its files; on eight threads
+// the run is the one of a single thread.
+TEST(ThreadedRuns, AGeneratedFieldWritesTheSameResultsWithoutTheIntermediateFiles) {
+  std::vector<std::vector<int>> predictors;
+  std::string x;
+  for (int i = 0; i < 80; ++i) {
+    predictors.push_back(index_values(static_cast<std::uint32_t>(101 + i), 400));
+    x += index_series("X" + right_justified(10000 + i, 5), 1601, predictors.back());
+  }
+  std::string y;
+  const std::vector<int> noise = index_values(7, 40 * 120);
+  for (int j = 0; j < 40; ++j) {
+    std::vector<int> values;
+    for (int t = 0; t < 120; ++t) {
+      int sum = 0;
+      for (const int i : {j, j + 17, j + 39}) sum += predictors[static_cast<std::size_t>(i)][280 + t] - 1000;
+      values.push_back(1000 + sum / 2 + (noise[static_cast<std::size_t>(j * 120 + t)] - 1000) / 2);
+    }
+    y += index_series("Y" + right_justified(10000 + j, 5), 1881, values);
+  }
+  const std::map<std::string, std::string> inputs = {{"x.crn", x}, {"y.crn", y}};
+  const auto answers = [](char save) {
+    return std::string("\nN\n") + save + "\nn\nField\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1911\n2000\n1\n" +
+           "0.05\n2\n1\n3\nS\nS\n";
+  };
+  const std::map<std::string, std::string> all_scores = run_and_collect(inputs, answers('y'), 1);
+  ASSERT_EQ(all_scores.at(".status"), "0") << all_scores.at(".console");
+  ASSERT_TRUE(all_scores.contains("lunvoOSX_ind_pcscores_dep_var_1.txt"));
+  const std::map<std::string, std::string> models_only = run_and_collect(inputs, answers('n'), 1);
+  ASSERT_EQ(models_only.at(".status"), "0") << models_only.at(".console");
+  for (const char* name : {"lunvoOSX_calver_npw_all.txt", "lunvoOSX_npw_recons_col.txt"}) {
+    ASSERT_TRUE(models_only.contains(name)) << name;
+    EXPECT_TRUE(models_only.at(name) == all_scores.at(name)) << name << " differs without the intermediate files";
+  }
+  expect_same_run(inputs, answers('n'), 5);
+}
+
 }  // namespace
 }  // namespace lunvo::testing

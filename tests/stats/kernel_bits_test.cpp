@@ -381,5 +381,61 @@ TEST(KernelBits, CrossOutsideTheReciprocalsRangeIsThePlainForm) {
   }
 }
 
+// cross_rows: rows 1..rows of cross's correlations, its means, standard deviations and
+// standardised block, bit for bit, on one thread and on eight; the later rows of the matrix
+// untouched. Row counts off the tile size, data near the edge of the reciprocal's range (the
+// tiles of the later columns group the operands differently) and a later column without
+// variance (its correlations not finite).
+TEST(KernelBits, CrossRowsAreTheLeadingRowsOfCross) {
+  const struct {
+    const char* name;
+    int years, vars, rows, scale;
+    int constant;  // a column made constant (0: none)
+  } cases[] = {{"Ordinary", 150, 200, 70, 0, 0},
+               {"AllRows", 41, 130, 130, 0, 0},
+               {"NoRows", 30, 20, 0, 0, 0},
+               {"AtTheEdge", 300, 150, 65, -63, 0},
+               {"ConstantLaterColumn", 90, 140, 64, 0, 100}};
+  constexpr float kUntouched = 12345.0f;
+  for (const auto& c : cases) {
+    const std::vector<float> values = series(c.years, c.vars, 7 + c.vars);
+    const auto fill = [&](Matrix& x) {
+      for (int j = 1; j <= c.vars; ++j)
+        for (int i = 1; i <= c.years; ++i)
+          x(i, j) = j == c.constant ? 0.75f
+                                    : std::ldexp(values[static_cast<std::size_t>(j - 1) * c.years + i - 1], c.scale);
+    };
+    Matrix x_full(c.years, c.vars);
+    fill(x_full);
+    std::vector<float> means(c.vars), sds(c.vars);
+    Matrix r(c.vars, c.vars);
+    OutFile listing;
+    cross(x_full.view(), c.years, c.vars, CrossResults{means, sds, r.view()}, kCrossStandardise, kCrossPrintNothing,
+          listing);
+    for (const int threads : {1, 8}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(threads) + " threads");
+      Matrix x(c.years, c.vars);
+      fill(x);
+      std::vector<float> rows_means(c.vars), rows_sds(c.vars);
+      Matrix rows_r(c.vars, c.vars);
+      for (int j = 1; j <= c.vars; ++j)
+        for (int i = 1; i <= c.vars; ++i) rows_r(i, j) = kUntouched;
+      // No rows of correlations need no matrix for them.
+      const MatView r_rows = c.rows == 0 ? MatView{} : rows_r.view();
+      cross_rows(x.view(), c.years, c.vars, c.rows, CrossResults{rows_means, rows_sds, r_rows}, kCrossStandardise,
+                 threads);
+      for (int j = 1; j <= c.vars; ++j) {
+        ASSERT_EQ(bits_of(rows_means[j - 1]), bits_of(means[j - 1])) << j;
+        ASSERT_EQ(bits_of(rows_sds[j - 1]), bits_of(sds[j - 1])) << j;
+        for (int i = 1; i <= c.vars; ++i) {
+          const float expected = i <= c.rows ? r(i, j) : kUntouched;
+          ASSERT_EQ(bits_of(rows_r(i, j)), bits_of(expected)) << i << ", " << j;
+        }
+        for (int i = 1; i <= c.years; ++i) ASSERT_EQ(bits_of(x(i, j)), bits_of(x_full(i, j))) << i << ", " << j;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lunvo

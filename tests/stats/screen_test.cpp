@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -393,6 +394,40 @@ TEST(DegreesOfFreedom, AFieldWithMorePredictorsThanYears) {
     EXPECT_EQ(f_text.find("Inf"), std::string::npos) << f_text;
     EXPECT_EQ(f_text.find("NaN"), std::string::npos) << f_text;
   }
+}
+
+// Without the component-scores file the scores outside the calibration years are formed only
+// for the components the model enters: the reconstruction of every year keeps its bits. 300
+// predictor years with the calibration years inside them (years before and after, in whole
+// blocks and in remnants), 40 screened predictors, a model entering some of the components
+// out of their order.
+TEST(Components, TheReconstructionIsTheSameWithOrWithoutTheScoresFile) {
+  const std::vector<Series> xs = noise(40, 300, 11);
+  Series y(300);
+  const std::vector<Series> e = noise(1, 300, 5);
+  for (std::size_t t = 0; t < y.size(); ++t) y[t] = 2.0f + xs[3][t] - 0.5f * xs[17][t] + 0.3f * xs[30][t] + e[0][t];
+  ScreenOptions o = screening(1.0f, 2, ' ');
+  o.criterion = '3';
+  std::vector<float> recon[2];
+  std::string listing[2];
+  for (const bool save : {true, false}) {
+    Field f(xs, {y}, 1701, 1803, 117);
+    f.in.save = save;
+    Collected out;
+    const PredictandOutcome outcome = screen_predictand(f.in, o, 1, f.scratch(), out);
+    ASSERT_TRUE(outcome.model) << out.lst;
+    EXPECT_EQ(outcome.screened, 40);
+    recon[save] = std::vector<float>(f.scratch().recon.begin(), f.scratch().recon.begin() + 300);
+    listing[save] = out.lst;
+  }
+  const std::size_t best = listing[0].find("maximum adjusted RSQ ");
+  ASSERT_NE(best, std::string::npos);
+  const int order = std::stoi(listing[0].substr(best + 21, 3));
+  EXPECT_GT(order, 1);
+  EXPECT_LT(order, 40);
+  EXPECT_EQ(listing[0], listing[1]);
+  for (int t = 0; t < 300; ++t)
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(recon[0][t]), std::bit_cast<std::uint32_t>(recon[1][t])) << t;
 }
 
 // The loop over predictands with the run's streams.
