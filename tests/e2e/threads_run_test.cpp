@@ -243,7 +243,7 @@ TEST(ThreadedRuns, AGeneratedFieldWritesTheSameResultsWithoutTheIntermediateFile
     ASSERT_TRUE(models_only.contains(name)) << name;
     EXPECT_TRUE(models_only.at(name) == all_scores.at(name)) << name << " differs without the intermediate files";
   }
-  expect_same_run(inputs, answers('n'), 5);
+  expect_same_run(inputs, answers('n'), 5, "Finished with");
 }
 
 }  // namespace
