@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/splitmix.h"
 #include "common/layout.h"
 #include "support/sandbox.h"
 #include "support/tree_files.h"
@@ -51,15 +52,7 @@ void expect_same_run(const std::map<std::string, std::string>& inputs, const std
 // ---------------------------------------------------------------------------------------------
 // Generated data
 
-// splitmix64, the same on every machine.
-struct Draw {
-  std::uint64_t s;
-  std::uint64_t next() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
+struct Draw : SplitMix {
   double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53 - 0.5; }  // [-0.5, 0.5)
 };
 

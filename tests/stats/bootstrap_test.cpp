@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/splitmix.h"
 #include "stats/verify.h"
 
 namespace lunvo {
@@ -23,15 +24,7 @@ namespace {
 using V = std::vector<float>;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// A small portable generator (splitmix64), so that the series do not depend on the library.
-struct Draw {
-  std::uint64_t s;
-  std::uint64_t next() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
+struct Draw : testing::SplitMix {
   // An index-like value in thousandths, 0.200 to 1.799.
   float index() { return static_cast<float>(200 + static_cast<int>(next() % 1600)) / 1000.0f; }
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/splitmix.h"
 #include "common/capacity.h"
 #include "common/files.h"
 #include "common/matrix.h"
@@ -22,15 +23,7 @@
 namespace lunvo {
 namespace {
 
-// A small portable generator (splitmix64): the inputs must not depend on the library.
-struct Draw {
-  std::uint64_t s;
-  std::uint64_t next() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
+struct Draw : testing::SplitMix {
   // Uniform in [-1, 1), exact in 24 bits.
   double uniform() { return static_cast<double>(static_cast<std::int64_t>(next() >> 40) - (1 << 23)) / (1 << 23); }
 };
