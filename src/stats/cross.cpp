@@ -182,6 +182,16 @@ __attribute__((target("avx512f,avx512vl"))) void pass_column_wide(float* rl, con
 // The rows of x pass in groups; each group's terms are added to a few elements at a time held
 // in registers. Each tile forms its columns' running sums afresh, by the same additions in the
 // same order.
+// The weights of the next `count` rows of a pass: the running row number t (counted in 32 bits,
+// as the one-row-at-a-time sums count it) and t t - t, which divides each squared deviation.
+void pass_weights(float& tk, int count, float* t, float* d) {
+  for (int i = 0; i < count; ++i) {
+    tk = tk + 1.0f;
+    t[i] = tk;
+    d[i] = tk * tk - tk;
+  }
+}
+
 void accumulate_tile(MatView x, int n, MatView r, int l0, int l1, int j0, int j1, bool lower, bool wide) {
   TileColumns across(l0, l1);
   TileColumns down(j0, j1);
@@ -193,12 +203,8 @@ void accumulate_tile(MatView x, int n, MatView r, int l0, int l1, int j0, int j1
   float tk = 0.0f;
   for (int k0 = 1; k0 <= n; k0 += kPass) {
     const int count = std::min(kPass, n - k0 + 1);
-    for (int i = 0; i < count; ++i) {
-      tk = tk + 1.0f;
-      t[i] = tk;
-      d[i] = tk * tk - tk;
-      rd[i] = 1.0 / static_cast<double>(d[i]);
-    }
+    pass_weights(tk, count, t, d);
+    for (int i = 0; i < count; ++i) rd[i] = 1.0 / static_cast<double>(d[i]);
     across.take_rows(x, k0, count, t);
     if (!diagonal) down.take_rows(x, k0, count, t);
     if (wide) {
@@ -229,11 +235,7 @@ void accumulate_diagonal(MatView x, int n, int c0, int c1, float* diag) {
   std::fill_n(diag, c1 - c0 + 1, 0.0f);
   for (int k0 = 1; k0 <= n; k0 += kPass) {
     const int count = std::min(kPass, n - k0 + 1);
-    for (int i = 0; i < count; ++i) {
-      tk = tk + 1.0f;
-      t[i] = tk;
-      d[i] = tk * tk - tk;
-    }
+    pass_weights(tk, count, t, d);
     columns.take_rows(x, k0, count, t);
     for (int i = k0 == 1 ? 1 : 0; i < count; ++i)
       for (int c = 0; c <= c1 - c0; ++c) diag[c] = diag[c] + (columns.dev[i][c] * columns.dev[i][c]) / d[i];
