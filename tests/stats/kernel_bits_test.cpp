@@ -143,6 +143,11 @@ std::vector<EigenCase> eigen_cases() {
       {"Random130", 130, random_symmetric(130, 13), 0xa496c70cd39d581bull},
       {"Correlation300", 300, correlations(series(420, 300, 17), 420, 300), 0x9ac4064e7ac86802ull},
       {"RankDeficient260Over30Years", 260, correlations(series(30, 260, 19), 30, 260), 0xd2822c32317170feull},
+      // Large enough for htdql to work on several threads: an odd order (short tails of every
+      // row block and panel) and a correlation matrix of low rank, as for many predictands
+      // over a short calibration.
+      {"Random613", 613, random_symmetric(613, 29), 0x5dfc3698e20c16bbull},
+      {"Correlation700Over200Years", 700, correlations(series(200, 700, 31), 200, 700), 0x2b56f96c9782bef0ull},
   };
 }
 
