@@ -111,4 +111,41 @@ void run_in_order(int threads, int count, int ahead, const std::function<void(in
   }
 }
 
+void run_together(int members, const std::function<void(int member)>& work) {
+  const auto member = [&work](int m) noexcept { work(m); };
+  if (members <= 1) {
+    member(0);
+    return;
+  }
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(members - 1));
+  for (int m = 1; m < members; ++m) pool.emplace_back(member, m);
+  member(0);
+  for (std::thread& t : pool) t.join();
+}
+
+void Barrier::arrive_and_wait() {
+  const unsigned round = round_.load(std::memory_order_acquire);
+  if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == members_) {
+    arrived_.store(0, std::memory_order_relaxed);
+    round_.fetch_add(1, std::memory_order_release);
+    round_.notify_all();
+    return;
+  }
+  // The rounds of a large kernel are short: spinning a while costs less than sleeping. Then
+  // the processor goes to other threads (on a busy machine, maybe the one awaited), and at
+  // last the thread sleeps.
+  for (int spin = 0; spin < 4000; ++spin) {
+    if (round_.load(std::memory_order_acquire) != round) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  for (int turn = 0; turn < 20; ++turn) {
+    if (round_.load(std::memory_order_acquire) != round) return;
+    std::this_thread::yield();
+  }
+  while (round_.load(std::memory_order_acquire) == round) round_.wait(round, std::memory_order_acquire);
+}
+
 }  // namespace lunvo
