@@ -228,9 +228,12 @@ void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch, const Team& tea
 // goes: the step's scalars and the row the next step reduces (every member for itself, from
 // what the last step left); the update of the member's rows with the first part of their next
 // products; a barrier; the rest of those products, and the updated row written to z; a
-// barrier. The members' groups are chosen so that each phase's work is shared evenly.
+// barrier. The members' groups are chosen so that each phase's work is shared evenly. Once the
+// active block is small, member 0 does the last steps alone. On one thread this form is also
+// the faster: it streams half the block.
 void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
   constexpr int kGroup = 16;
+  constexpr int kTeamOrder = 512;  // the smallest active block shared out
   const std::size_t padded = static_cast<std::size_t>(n) + kGroup;
   scratch.products.assign(2 * padded, 0.0f);
   scratch.members.resize(static_cast<std::size_t>(team.members));
@@ -248,6 +251,12 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
     int current = 0;
     bool have_p = false;
 
+    // The members at work this step: all of them while the active block is large, then member 0
+    // alone, where a step's work is too small to share.
+    int members = team.members;
+    const auto wait = [&] {
+      if (members > 1) barrier.arrive_and_wait();
+    };
     // The groups of rows 0..size-1 whose share of the work weigh(g) falls to member m.
     const auto groups_of = [&](int size, auto weigh) {
       const int groups = (size + kGroup - 1) / kGroup;
@@ -255,7 +264,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
       for (int g = 0; g < groups; ++g) total += weigh(g);
       double sum = 0;
       int first = groups, last = groups;
-      const double from = total * m / team.members, to = total * (m + 1) / team.members;
+      const double from = total * m / members, to = total * (m + 1) / members;
       for (int g = 0; g < groups; ++g) {
         const double mid = sum + weigh(g) / 2;
         if (first == groups && mid >= from) first = g;
@@ -282,6 +291,10 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
     for (int k = 0; k < n - 1; ++k) row[k] = z(n, k + 1);
     for (int i = n; i >= 2; --i) {
       const int l = i - 1;
+      if (l < kTeamOrder && members > 1) {
+        if (m != 0) return;
+        members = 1;
+      }
       const Reflector r = reflector(row, l);
       if (r.skip) {
         if (m == 0) {
@@ -299,7 +312,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
       float* p = product[current];
       if (!have_p) {
         full_product(l, u, p);
-        barrier.arrive_and_wait();
+        wait();
       }
       float* zi = z.col(i);
       float f = 0.0f;
@@ -333,7 +346,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
           eigen_lanes::reduce_group_left(z, r0, std::min(kGroup, size - r0), size, true, u, q, w, next_p + r0, pad);
         }
       }
-      barrier.arrive_and_wait();
+      wait();
       if (w) {
         const int groups = (size + kGroup - 1) / kGroup;
         const auto [g0, g1] = groups_of(size, [&](int g) { return static_cast<double>(groups - 1 - g) + 0.25; });
@@ -344,11 +357,12 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
       }
       // Rows l and i written once every member has read them.
       {
-        const auto [c0, c1] = team.share(m, l);
+        const Team now{members};
+        const auto [c0, c1] = now.share(m, l);
         for (int c = c0; c < c1; ++c) z(l, c + 1) = row[c];
       }
       if (m == 0) z(i, l) = u[l - 1];
-      barrier.arrive_and_wait();
+      wait();
       current = 1 - current;
       have_p = !next.skip;
       if (m == 0) d[i] = h;
@@ -362,8 +376,8 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
 // The published procedure walks the rows of the lower triangle, which in a column-major block
 // are strided. Here every element sees the same operations in the same order, but the
 // loops walk columns:
-// - on one thread the active block is kept symmetric in both triangles, so that its row i is
-//   also its column i; a team keeps its lower triangle only (reduce_team);
+// - a small active block is kept symmetric in both triangles, so that its row i is also its
+//   column i; a large one keeps its lower triangle only (reduce_team);
 // - the product of the active block with the Householder vector is summed over the columns
 //   k = 1..l in turn, each column adding its term to every row's sum, which adds the terms
 //   of each row in the published order; it is formed while the previous step updates those
@@ -371,7 +385,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
 // - the accumulation of the transformations runs over panels of columns, each column a row of
 //   a small panel held in cache, with the Householder vectors copied out beforehand.
 void tred2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
-  if (team.members > 1)
+  if (n >= kHtdqlTeamOrder)
     reduce_team(n, d, e, z, scratch, team);
   else
     reduce(n, d, e, z, scratch);
