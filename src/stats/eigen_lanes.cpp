@@ -77,16 +77,86 @@ template <class V, int kVectors>
   for (int v = 0; v < kVectors; ++v) store<V>(bottom + v * kL, carry[v]);
 }
 
-// Every sweep through `count` rows (a whole number of vectors) from `rows`.
-template <class V>
-[[gnu::always_inline]] inline void sweep_all(const Sweeps& sw, float* rows, std::size_t ld, int count) {
+// Every sweep through kVectors vectors of rows from `rows`, several sweeps at a time. A sweep
+// walks its columns downwards; the next sweep may rotate columns i and i+1 once every earlier
+// sweep has done its rotations from column i-1 up (the last ones to touch those columns), so a
+// later sweep follows an earlier one at least two columns behind. Each row thus meets the
+// rotations in their recorded order, while the few columns the sweeps in flight share stay in
+// the nearest cache and each column is loaded once for several sweeps.
+template <class V, int kVectors>
+[[gnu::always_inline]] inline void sweep_all(const Sweeps& sw, float* rows, std::size_t ld) {
   constexpr int kL = kWidth<V>;
-  std::size_t at = 0;
-  for (std::size_t s = 0; s < sw.count; ++s) {
-    int r = 0;
-    for (; r + 4 * kL <= count; r += 4 * kL) sweep_vectors<V, 4>(sw, s, at, rows + r, ld);
-    for (; r + kL <= count; r += kL) sweep_vectors<V, 1>(sw, s, at, rows + r, ld);
-    at += static_cast<std::size_t>(sw.lm[2 * s + 1] - sw.lm[2 * s]);
+  constexpr int kFlight = 8;  // sweeps in flight
+  constexpr int kStride = 8;  // rotations a sweep does at a turn
+  struct Flight {
+    int l, next;        // its last column, and the column of its next rotation
+    std::size_t t;      // the next rotation in cs, sn
+    int slot;           // its carried column in `carried`
+    bool started;
+  };
+  Flight flight[kFlight];
+  alignas(64) float carried[kFlight][kVectors * kL];
+  int free_slots[kFlight];
+  for (int k = 0; k < kFlight; ++k) free_slots[k] = k;
+  int in_flight = 0, free_count = kFlight;
+  std::size_t s = 0, at = 0;
+  while (in_flight > 0 || s < sw.count) {
+    for (; in_flight < kFlight && s < sw.count; ++s) {
+      const int l = sw.lm[2 * s], m = sw.lm[2 * s + 1];
+      flight[in_flight++] = Flight{l, m - 1, at, free_slots[--free_count], false};
+      at += static_cast<std::size_t>(m - l);
+    }
+    int lowest = 0;  // the lowest column the current sweep may rotate, from the earlier ones
+    for (int j = 0; j < in_flight; ++j) {
+      Flight& f = flight[j];
+      const int floor = std::max(f.l, lowest);
+      if (f.next < floor) {
+        lowest = std::max(lowest, f.next + 2);
+        continue;
+      }
+      const int stop = std::max(floor, f.next - kStride + 1);
+      V carry[kVectors];
+      float* held = carried[f.slot];
+      if (!f.started) {
+        const float* top = rows + static_cast<std::size_t>(f.next) * ld;  // column m
+        for (int v = 0; v < kVectors; ++v) carry[v] = load<V>(top + v * kL);
+        f.started = true;
+      } else {
+        for (int v = 0; v < kVectors; ++v) carry[v] = load<V>(held + v * kL);
+      }
+      std::size_t t = f.t;
+      for (int i = f.next; i >= stop; --i, ++t) {
+        const float cs = sw.cs[t];
+        const float sn = sw.sn[t];
+        const float* zi = rows + static_cast<std::size_t>(i - 1) * ld;
+        float* zi1 = rows + static_cast<std::size_t>(i) * ld;
+        for (int v = 0; v < kVectors; ++v) {
+          const V x = load<V>(zi + v * kL);
+          const V h = carry[v];
+          store<V>(zi1 + v * kL, sn * x + cs * h);
+          carry[v] = cs * x - sn * h;
+        }
+      }
+      f.t = t;
+      f.next = stop - 1;
+      if (f.next < f.l) {
+        float* bottom = rows + static_cast<std::size_t>(f.l - 1) * ld;
+        for (int v = 0; v < kVectors; ++v) store<V>(bottom + v * kL, carry[v]);
+        f.next = -2;  // done: no constraint on the sweeps after it
+      } else {
+        for (int v = 0; v < kVectors; ++v) store<V>(held + v * kL, carry[v]);
+        lowest = std::max(lowest, f.next + 2);
+      }
+    }
+    // The finished sweeps leave the flight, the others keep their order.
+    int kept = 0;
+    for (int j = 0; j < in_flight; ++j) {
+      if (flight[j].next == -2)
+        free_slots[free_count++] = flight[j].slot;
+      else
+        flight[kept++] = flight[j];
+    }
+    in_flight = kept;
   }
 }
 
@@ -96,21 +166,21 @@ template <class V>
 [[gnu::always_inline]] inline void rotate_rows_t(const Sweeps& sw, MatView z, int r0, int r1, int n_cols,
                                                  float* pad) {
   constexpr int kL = kWidth<V>;
-  constexpr int kBlock = 64;
   const std::size_t ld = static_cast<std::size_t>(z.ld);
-  const int whole = r0 + (r1 - r0) / kL * kL;
-  for (int b0 = r0; b0 < whole; b0 += kBlock) sweep_all<V>(sw, z.data + b0, ld, std::min(kBlock, whole - b0));
-  if (whole == r1) return;
-  const int tail = r1 - whole;
+  int r = r0;
+  for (; r + 4 * kL <= r1; r += 4 * kL) sweep_all<V, 4>(sw, z.data + r, ld);
+  for (; r + kL <= r1; r += kL) sweep_all<V, 1>(sw, z.data + r, ld);
+  if (r == r1) return;
+  // The last rows, fewer than a vector, through a copy padded to a whole vector.
+  const int tail = r1 - r;
   for (int c = 0; c < n_cols; ++c) {
     float* p = pad + static_cast<std::size_t>(c) * kL;
-    const float* zc = z.data + static_cast<std::size_t>(c) * ld + whole;
     std::fill_n(p, kL, 0.0f);
-    std::copy_n(zc, tail, p);
+    std::copy_n(z.data + static_cast<std::size_t>(c) * ld + r, tail, p);
   }
-  sweep_all<V>(sw, pad, kL, kL);
+  sweep_all<V, 1>(sw, pad, kL);
   for (int c = 0; c < n_cols; ++c)
-    std::copy_n(pad + static_cast<std::size_t>(c) * kL, tail, z.data + static_cast<std::size_t>(c) * ld + whole);
+    std::copy_n(pad + static_cast<std::size_t>(c) * kL, tail, z.data + static_cast<std::size_t>(c) * ld + r);
 }
 
 void rotate_rows_plain(const Sweeps& sw, MatView z, int r0, int r1, int n_cols, float* pad) {
