@@ -49,34 +49,6 @@ template <class V>
 
 // ---- QL rotations ----------------------------------------------------------------------
 
-// kVectors vectors of rows (starting at `rows`, row r0 of column 1) through sweep s: column
-// i+1's new value is stored as soon as it is known, column i's is carried to the next rotation.
-template <class V, int kVectors>
-[[gnu::always_inline]] inline void sweep_vectors(const Sweeps& sw, std::size_t s, std::size_t at, float* rows,
-                                                 std::size_t ld) {
-  constexpr int kL = kWidth<V>;
-  const int l = sw.lm[2 * s];
-  const int m = sw.lm[2 * s + 1];
-  V carry[kVectors];
-  const float* top = rows + static_cast<std::size_t>(m - 1) * ld;
-  for (int v = 0; v < kVectors; ++v) carry[v] = load<V>(top + v * kL);
-  std::size_t t = at;
-  for (int i = m - 1; i >= l; --i, ++t) {
-    const float cs = sw.cs[t];
-    const float sn = sw.sn[t];
-    const float* zi = rows + static_cast<std::size_t>(i - 1) * ld;
-    float* zi1 = rows + static_cast<std::size_t>(i) * ld;
-    for (int v = 0; v < kVectors; ++v) {
-      const V x = load<V>(zi + v * kL);
-      const V h = carry[v];
-      store<V>(zi1 + v * kL, sn * x + cs * h);
-      carry[v] = cs * x - sn * h;
-    }
-  }
-  float* bottom = rows + static_cast<std::size_t>(l - 1) * ld;
-  for (int v = 0; v < kVectors; ++v) store<V>(bottom + v * kL, carry[v]);
-}
-
 // Every sweep through kVectors vectors of rows from `rows`, several sweeps at a time. A sweep
 // walks its columns downwards; the next sweep may rotate columns i and i+1 once every earlier
 // sweep has done its rotations from column i-1 up (the last ones to touch those columns), so a
