@@ -90,8 +90,10 @@ void run_ssyevd(benchmark::State& state, int n, int years) {
   int lwork = -1, liwork = -1, info = 0, iquery = 0;
   float query = 0;
   ssyevd_("V", "L", &n, z.data(), &n, w.data(), &query, &lwork, &iquery, &liwork, &info, 1, 1);
-  lwork = static_cast<int>(query);
-  liwork = iquery;
+  // The size comes back as a 32-bit real, which may round below the need: the documented
+  // minimum is taken when it is larger.
+  lwork = std::max(static_cast<int>(query), 1 + 6 * n + 2 * n * n);
+  liwork = std::max(iquery, 3 + 5 * n);
   std::vector<float> work(static_cast<std::size_t>(lwork));
   std::vector<int> iwork(static_cast<std::size_t>(liwork));
   for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "common/parallel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -132,18 +133,20 @@ void Barrier::arrive_and_wait() {
     round_.notify_all();
     return;
   }
-  // The rounds of a large kernel are short: spinning a while costs less than sleeping. Then
-  // the processor goes to other threads (on a busy machine, maybe the one awaited), and at
-  // last the thread sleeps.
-  for (int spin = 0; spin < 4000; ++spin) {
+  // The rounds of a large kernel are short, and waking a sleeping thread takes longer than
+  // most of them: a member spins for up to 2 ms, giving its processor to other threads now and
+  // then (on a busy machine, maybe the one awaited), and only then sleeps.
+  const auto start = std::chrono::steady_clock::now();
+  for (unsigned spin = 1;; ++spin) {
     if (round_.load(std::memory_order_acquire) != round) return;
+    if (spin % 64 == 0) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2)) break;
+      std::this_thread::yield();
+    } else {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #endif
-  }
-  for (int turn = 0; turn < 20; ++turn) {
-    if (round_.load(std::memory_order_acquire) != round) return;
-    std::this_thread::yield();
+    }
   }
   while (round_.load(std::memory_order_acquire) == round) round_.wait(round, std::memory_order_acquire);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -228,17 +229,23 @@ void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch, const Team& tea
 // goes: the step's scalars and the row the next step reduces (every member for itself, from
 // what the last step left); the update of the member's rows with the first part of their next
 // products; a barrier; the rest of those products, and the updated row written to z; a
-// barrier. The members' groups are chosen so that each phase's work is shared evenly. Once the
+// barrier. The groups are handed out to the members as they become free. Once the
 // active block is small, member 0 does the last steps alone. On one thread this form is also
 // the faster: it streams half the block.
 void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
   constexpr int kGroup = 16;
   constexpr int kTeamOrder = 512;  // the smallest active block shared out
-  const std::size_t padded = static_cast<std::size_t>(n) + kGroup;
-  scratch.products.assign(2 * padded, 0.0f);
+  const std::size_t padded = (static_cast<std::size_t>(n) + 2 * kGroup - 1) / kGroup * kGroup;
+  // The products start on a cache line, so that each group of 16 rows has lines of its own.
+  scratch.products.assign(2 * padded + kGroup, 0.0f);
+  float* products = scratch.products.data();
+  while (reinterpret_cast<std::uintptr_t>(products) % 64 != 0) ++products;
   scratch.members.resize(static_cast<std::size_t>(team.members));
   for (std::vector<float>& own : scratch.members) own.assign(4 * padded + kGroup * padded, 0.0f);
   Barrier barrier(team.members);
+  // The next group of rows to update and the next to finish its products, handed out in turn;
+  // member 0 sets each back to 0 once every member has passed the barrier after its use.
+  std::atomic<int> next_update{0}, next_finish{0};
 
   run_together(team.members, [&](int m) {
     float* own = scratch.members[static_cast<std::size_t>(m)].data();
@@ -247,7 +254,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
     float* row = own + 2 * padded;  // the row this step reduces, then the next step's
     float* next_u = own + 3 * padded;
     float* pad = own + 4 * padded;  // a short group's rows
-    float* product[2] = {scratch.products.data(), scratch.products.data() + padded};
+    float* product[2] = {products, products + padded};
     int current = 0;
     bool have_p = false;
 
@@ -257,29 +264,9 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
     const auto wait = [&] {
       if (members > 1) barrier.arrive_and_wait();
     };
-    // The groups of rows 0..size-1 whose share of the work weigh(g) falls to member m.
-    const auto groups_of = [&](int size, auto weigh) {
-      const int groups = (size + kGroup - 1) / kGroup;
-      double total = 0;
-      for (int g = 0; g < groups; ++g) total += weigh(g);
-      double sum = 0;
-      int first = groups, last = groups;
-      const double from = total * m / members, to = total * (m + 1) / members;
-      for (int g = 0; g < groups; ++g) {
-        const double mid = sum + weigh(g) / 2;
-        if (first == groups && mid >= from) first = g;
-        if (mid >= to) {
-          last = g;
-          break;
-        }
-        sum += weigh(g);
-      }
-      if (first > last) first = last;
-      return std::pair<int, int>{first, last};
-    };
     // The whole product of the active block of order `size` with w, into p.
     const auto full_product = [&](int size, const float* w, float* p) {
-      const auto [g0, g1] = groups_of(size, [](int) { return 1.0; });
+      const auto [g0, g1] = Team{members}.share(m, (size + kGroup - 1) / kGroup);
       for (int g = g0; g < g1; ++g) {
         const int r0 = g * kGroup;
         const int rows = std::min(kGroup, size - r0);
@@ -339,18 +326,21 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
         next_u[l - 2] = next.f - next.g;
         w = next_u;
       }
+      // The groups go out longest first, every other one, then the ones between: neighbouring
+      // groups, which share cache lines of z, are seldom updated at the same time.
+      const int groups = (size + kGroup - 1) / kGroup;
       {
-        const auto [g0, g1] = groups_of(size, [](int g) { return static_cast<double>(g) + 0.5; });
-        for (int g = g0; g < g1; ++g) {
+        const int half = (groups + 1) / 2;
+        for (int k = next_update++; k < groups; k = next_update++) {
+          const int g = k < half ? groups - 1 - 2 * k : groups - 2 - 2 * (k - half);
           const int r0 = g * kGroup;
           eigen_lanes::reduce_group_left(z, r0, std::min(kGroup, size - r0), size, true, u, q, w, next_p + r0, pad);
         }
       }
       wait();
-      if (w) {
-        const int groups = (size + kGroup - 1) / kGroup;
-        const auto [g0, g1] = groups_of(size, [&](int g) { return static_cast<double>(groups - 1 - g) + 0.25; });
-        for (int g = g0; g < g1; ++g) {
+      if (m == 0) next_update = 0;
+      if (w) {  // longest first
+        for (int g = next_finish++; g < groups; g = next_finish++) {
           const int r0 = g * kGroup;
           eigen_lanes::reduce_group_right(z, r0, std::min(kGroup, size - r0), size, w, next_p + r0);
         }
@@ -363,6 +353,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
       }
       if (m == 0) z(i, l) = u[l - 1];
       wait();
+      if (m == 0) next_finish = 0;
       current = 1 - current;
       have_p = !next.skip;
       if (m == 0) d[i] = h;
