@@ -27,7 +27,8 @@ struct Sweeps {
 void rotate_rows(const Sweeps& sweeps, MatView z, int r0, int r1, int n_cols, float* pad);
 
 // The Householder vectors of the accumulation: step i (transforms[i] != 0) has u(i) at
-// u + at[i] and u(i)/h at v_of(i) (packed like u, or column i of z), both of length i - 1.
+// u + at[i] and u(i)/h at v + at[i] (or, when v is null, in column i of z), both of length
+// i - 1.
 struct Steps {
   const char* transforms;
   const std::size_t* at;
