@@ -1,6 +1,9 @@
-// Kernel timings: htdql beside LAPACK's ssyev and cross beside a correlation matrix built on
-// BLAS's ssyrk, on the same inputs, single-threaded. After the timings, one table of ratios
-// (this program's time over the yardstick's) from the same run.
+// Kernel timings: htdql beside LAPACK's ssyev and ssyevd (the divide-and-conquer driver that
+// numpy and scipy users get), and cross beside a correlation matrix built on BLAS's ssyrk, on
+// the same inputs. The yardsticks run on one thread; htdql on one thread and on all the
+// machine's cores. The large sizes take several samples each (one sample of a large
+// decomposition varies by a third from run to run). After the timings, one table of ratios
+// (this program's median time over the yardstick's) from the same run.
 //
 //   lunvo_bench_kernels [--smoke] [Google Benchmark flags]
 //
@@ -25,6 +28,8 @@
 extern "C" {
 void ssyev_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda, float* w, float* work,
             const int* lwork, int* info, std::size_t, std::size_t);
+void ssyevd_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda, float* w, float* work,
+             const int* lwork, int* iwork, const int* liwork, int* info, std::size_t, std::size_t);
 void ssyrk_(const char* uplo, const char* trans, const int* n, const int* k, const float* alpha, const float* a,
             const int* lda, const float* beta, float* c, const int* ldc, std::size_t, std::size_t);
 void openblas_set_num_threads(int);
@@ -48,14 +53,16 @@ std::vector<float> correlation_input(int years, int sites) {
   return r;
 }
 
-void run_htdql(benchmark::State& state, int n, int years) {
+// htdql on `threads` threads (0: the machine's cores).
+void run_htdql(benchmark::State& state, int n, int years, int threads) {
   const std::vector<float> a = correlation_input(years, n);
   std::vector<float> z(a.size()), d(n), e(n);
   OutFile none;
+  HtdqlScratch scratch;
   for (auto _ : state) {
     std::copy(a.begin(), a.end(), z.begin());
     int order = n;
-    htdql(order, d, e, MatView{z.data(), n, n}, none);
+    htdql(order, d, e, MatView{z.data(), n, n}, none, scratch, threads);
     if (order != n) state.SkipWithError("htdql did not converge");
     benchmark::DoNotOptimize(z.data());
   }
@@ -73,6 +80,26 @@ void run_ssyev(benchmark::State& state, int n, int years) {
     std::copy(a.begin(), a.end(), z.begin());
     ssyev_("V", "L", &n, z.data(), &n, w.data(), work.data(), &lwork, &info, 1, 1);
     if (info != 0) state.SkipWithError("ssyev failed");
+    benchmark::DoNotOptimize(z.data());
+  }
+}
+
+void run_ssyevd(benchmark::State& state, int n, int years) {
+  const std::vector<float> a = correlation_input(years, n);
+  std::vector<float> z(a.size()), w(n);
+  int lwork = -1, liwork = -1, info = 0, iquery = 0;
+  float query = 0;
+  ssyevd_("V", "L", &n, z.data(), &n, w.data(), &query, &lwork, &iquery, &liwork, &info, 1, 1);
+  // The size comes back as a 32-bit real, which may round below the need: the documented
+  // minimum is taken when it is larger.
+  lwork = std::max(static_cast<int>(query), 1 + 6 * n + 2 * n * n);
+  liwork = std::max(iquery, 3 + 5 * n);
+  std::vector<float> work(static_cast<std::size_t>(lwork));
+  std::vector<int> iwork(static_cast<std::size_t>(liwork));
+  for (auto _ : state) {
+    std::copy(a.begin(), a.end(), z.begin());
+    ssyevd_("V", "L", &n, z.data(), &n, w.data(), work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1);
+    if (info != 0) state.SkipWithError("ssyevd failed");
     benchmark::DoNotOptimize(z.data());
   }
 }
@@ -133,7 +160,8 @@ struct Pair {
   std::string label, ours, theirs;
 };
 
-// Prints as usual and keeps each benchmark's real time per iteration in seconds.
+// Prints as usual and keeps each benchmark's real time per iteration in seconds, one entry per
+// sample.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
@@ -141,16 +169,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
       if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        seconds[run.run_name.function_name].push_back(run.GetAdjustedRealTime() /
+                                              benchmark::GetTimeUnitMultiplier(run.time_unit));
   }
-  std::map<std::string, double> seconds;
+  std::map<std::string, std::vector<double>> seconds;
 };
 
-void register_pair(std::vector<Pair>& pairs, const std::string& label, const std::string& ours,
-                   const std::string& theirs, auto run_ours, auto run_theirs) {
-  benchmark::RegisterBenchmark(ours.c_str(), run_ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark(theirs.c_str(), run_theirs)->Unit(benchmark::kMillisecond)->UseRealTime();
-  pairs.push_back({label, ours + "/real_time", theirs + "/real_time"});
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t k = v.size() / 2;
+  return v.size() % 2 == 1 ? v[k] : (v[k - 1] + v[k]) / 2;
+}
+
+// A benchmark with `samples` samples of its time (each of as many iterations as the library
+// chooses; one for a large decomposition).
+void register_one(const std::string& name, int samples, auto run) {
+  auto* b = benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond)->UseRealTime();
+  if (samples > 1) b->Repetitions(samples)->ReportAggregatesOnly(false);
 }
 
 }  // namespace
@@ -182,22 +217,29 @@ int main(int argc, char** argv) {
             : std::vector<EigenSize>{{300, 1000}, {1000, 2500}, {2000, 2500}, {3301, 200}};
   const std::vector<CrossSize> cross_sizes =
       smoke ? std::vector<CrossSize>{{100, 400}, {1000, 100}} : std::vector<CrossSize>{{100, 3301}, {1000, 300}};
+  constexpr int kLargeOrder = 2000;  // from this order on, several samples
+  constexpr int kLargeSamples = 3;
 
   std::vector<Pair> pairs;
   for (const EigenSize s : eigen_sizes) {
     const std::string size = "n=" + std::to_string(s.n) + " (" + std::to_string(s.years) + " years)";
-    register_pair(
-        pairs, "htdql vs ssyev, " + size, "htdql/" + std::to_string(s.n), "ssyev/" + std::to_string(s.n),
-        [s](benchmark::State& st) { run_htdql(st, s.n, s.years); },
-        [s](benchmark::State& st) { run_ssyev(st, s.n, s.years); });
+    const std::string tag = std::to_string(s.n);
+    const int samples = s.n >= kLargeOrder ? kLargeSamples : 1;
+    register_one("htdql/" + tag, samples, [s](benchmark::State& st) { run_htdql(st, s.n, s.years, 1); });
+    register_one("htdql_all_cores/" + tag, samples, [s](benchmark::State& st) { run_htdql(st, s.n, s.years, 0); });
+    register_one("ssyev/" + tag, samples, [s](benchmark::State& st) { run_ssyev(st, s.n, s.years); });
+    register_one("ssyevd/" + tag, samples, [s](benchmark::State& st) { run_ssyevd(st, s.n, s.years); });
+    for (const char* ours : {"htdql", "htdql_all_cores"})
+      for (const char* theirs : {"ssyev", "ssyevd"})
+        pairs.push_back({std::string(ours) + " vs " + theirs + ", " + size, std::string(ours) + "/" + tag,
+                         std::string(theirs) + "/" + tag});
   }
   for (const CrossSize s : cross_sizes) {
     const std::string size = std::to_string(s.years) + " years x " + std::to_string(s.sites);
     const std::string tag = std::to_string(s.years) + "x" + std::to_string(s.sites);
-    register_pair(
-        pairs, "cross vs ssyrk correlation, " + size, "cross/" + tag, "ssyrk_correlation/" + tag,
-        [s](benchmark::State& st) { run_cross(st, s.years, s.sites); },
-        [s](benchmark::State& st) { run_ssyrk_correlation(st, s.years, s.sites); });
+    register_one("cross/" + tag, 1, [s](benchmark::State& st) { run_cross(st, s.years, s.sites); });
+    register_one("ssyrk_correlation/" + tag, 1, [s](benchmark::State& st) { run_ssyrk_correlation(st, s.years, s.sites); });
+    pairs.push_back({"cross vs ssyrk correlation, " + size, "cross/" + tag, "ssyrk_correlation/" + tag});
   }
 
   // Colours only on a terminal.
@@ -205,13 +247,14 @@ int main(int argc, char** argv) {
                                                : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\n%-48s %12s %12s %8s\n", "kernel, size", "lunvo s", "BLAS s", "ratio");
+  std::printf("\n%-52s %8s %12s %12s %8s\n", "kernel, size (median of samples)", "samples", "lunvo s", "BLAS s",
+              "ratio");
   for (const Pair& p : pairs) {
     const auto ours = reporter.seconds.find(p.ours);
     const auto theirs = reporter.seconds.find(p.theirs);
     if (ours == reporter.seconds.end() || theirs == reporter.seconds.end()) continue;  // filtered out
-    std::printf("%-48s %12.4f %12.4f %8.2f\n", p.label.c_str(), ours->second, theirs->second,
-                ours->second / theirs->second);
+    const double a = median(ours->second), b = median(theirs->second);
+    std::printf("%-52s %8zu %12.4f %12.4f %8.2f\n", p.label.c_str(), ours->second.size(), a, b, a / b);
   }
   benchmark::Shutdown();
   return 0;

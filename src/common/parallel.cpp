@@ -1,6 +1,7 @@
 #include "common/parallel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -109,6 +110,45 @@ void run_in_order(int threads, int count, int ahead, const std::function<void(in
     }
     shared.slot_freed.notify_all();
   }
+}
+
+void run_together(int members, const std::function<void(int member)>& work) {
+  const auto member = [&work](int m) noexcept { work(m); };
+  if (members <= 1) {
+    member(0);
+    return;
+  }
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(members - 1));
+  for (int m = 1; m < members; ++m) pool.emplace_back(member, m);
+  member(0);
+  for (std::thread& t : pool) t.join();
+}
+
+void Barrier::arrive_and_wait() {
+  const unsigned round = round_.load(std::memory_order_acquire);
+  if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == members_) {
+    arrived_.store(0, std::memory_order_relaxed);
+    round_.fetch_add(1, std::memory_order_release);
+    round_.notify_all();
+    return;
+  }
+  // The rounds of a large kernel are short, and waking a sleeping thread takes longer than
+  // most of them: a member spins for up to 2 ms, giving its processor to other threads now and
+  // then (on a busy machine, maybe the one awaited), and only then sleeps.
+  const auto start = std::chrono::steady_clock::now();
+  for (unsigned spin = 1;; ++spin) {
+    if (round_.load(std::memory_order_acquire) != round) return;
+    if (spin % 64 == 0) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2)) break;
+      std::this_thread::yield();
+    } else {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+  while (round_.load(std::memory_order_acquire) == round) round_.wait(round, std::memory_order_acquire);
 }
 
 }  // namespace lunvo

@@ -4,6 +4,7 @@
 // own; the calling thread takes the items one after another in increasing order, as a single
 // thread would have done them, and does everything that must happen in order there (console
 // and listing lines, files, pauses, the results of earlier items that later ones depend on).
+#include <atomic>
 #include <functional>
 
 namespace lunvo {
@@ -27,5 +28,24 @@ inline constexpr double kParallelWork = 4.0e6;
 // everything runs on the calling thread: work(0, i), then take(i), item after item.
 void run_in_order(int threads, int count, int ahead, const std::function<void(int worker, int item)>& work,
                   const std::function<void(int item)>& take);
+
+// Runs work(member) for members 0 .. members - 1 at the same time, each on a thread of its own
+// (member 0 on the calling thread), and returns once all are done. The members may wait for one
+// another at a Barrier, so the work must not throw: an exception ends the program.
+void run_together(int members, const std::function<void(int member)>& work);
+
+// Holds each of `members` threads that arrives until the last one arrives, then lets them all
+// go on; ready at once for the next round. Whatever a member wrote before arriving is seen by
+// every member after it. A member waits by spinning a short while, then by sleeping.
+class Barrier {
+ public:
+  explicit Barrier(int members) : members_(members) {}
+  void arrive_and_wait();
+
+ private:
+  const int members_;
+  std::atomic<int> arrived_{0};
+  std::atomic<unsigned> round_{0};
+};
 
 }  // namespace lunvo

@@ -256,7 +256,7 @@ void predictand_components(Io& io, Run& run) {
   PredictandComponents& c = run.components;
   require_variance(io, run);
   ask_cutoff(io, c.cutoff, run.y.vars);
-  htdql(run.y.vars, c.eigenvalues, c.vec, run.y_eigen.view(), io.listing);
+  htdql(run.y.vars, c.eigenvalues, c.vec, run.y_eigen.view(), io.listing, run.threads);
   const int ny = run.y.vars;  // 0 when the decomposition failed
   component_table(io, c, ny, run.periods.cal_years);
   gmas(run.y_eigen.view(), ny, c.retained);

@@ -1,13 +1,16 @@
 #include "stats/eigen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "stats/lanes.h"
+#include "common/parallel.h"
+#include "stats/eigen_lanes.h"
 
 namespace lunvo {
 namespace {
@@ -139,13 +142,26 @@ void reduce(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch) {
   }
 }
 
+// A team of threads for one decomposition: `members` of them (1: the calling thread alone).
+// Every member does the same operations on each element as one thread would; the members only
+// share out the elements.
+struct Team {
+  int members = 1;
+  // Member m's share of `count` items (m's first item and one past its last).
+  std::pair<int, int> share(int m, int count) const {
+    const long long c = count;
+    return {static_cast<int>(c * m / members), static_cast<int>(c * (m + 1) / members)};
+  }
+};
+
 // The accumulation of the transformations (tred2's second loop). Step i transforms columns
 // 1..i-1 of the growing orthogonal matrix with the Householder vector u(i) = z(i, 1..i-1) and
 // u(i)/h = z(1..i-1, i): g = u(i)' z(., j), then z(., j) - g u(i)/h. Each column's steps
 // depend only on the column itself, so panels of columns run through all steps in turn while
-// the panel stays in cache; d(i) = 0 marks a step without a transformation.
-void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch) {
-  constexpr int kPanel = 16;
+// the panel stays in cache; d(i) = 0 marks a step without a transformation. The panels of a
+// team go to its members in increasing order, each as a member becomes free; a panel writes
+// its columns over vectors that other panels still read, so a team reads copies of them.
+void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch, const Team& team) {
   std::vector<char>& transforms = scratch.transforms;
   std::vector<std::size_t>& at = scratch.at;
   transforms.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -159,62 +175,190 @@ void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch) {
       size += static_cast<std::size_t>(i - 1);
     }
   }
-  // Row i is overwritten by the panels, so the vectors are copied out first, a tile of
-  // columns at a time.
+  const bool copies = team.members > 1;
   std::vector<float>& rows = scratch.rows;
   rows.resize(size);
-  constexpr int kTile = 64;
-  for (int k0 = 1; k0 <= n; k0 += kTile) {
-    const int k1 = std::min(k0 + kTile - 1, n);
-    for (int i = k0 + 1; i <= n; ++i) {
-      if (!transforms[i]) continue;
-      float* ui = &rows[at[i]];
-      for (int k = k0; k <= std::min(k1, i - 1); ++k) ui[k - 1] = z(i, k);
-    }
-  }
+  if (copies) scratch.columns.resize(size);
+  const int width = eigen_lanes::panel_width();
+  const std::size_t panel_size = static_cast<std::size_t>(n) * static_cast<std::size_t>(width);
+  scratch.panels.resize(static_cast<std::size_t>(team.members));
+  for (std::vector<float>& panel : scratch.panels) panel.resize(panel_size);
+  const eigen_lanes::Steps steps{transforms.data(), at.data(), rows.data(),
+                                 copies ? scratch.columns.data() : nullptr};
+  const int panels = (n + width - 1) / width;
+  std::atomic<int> next_panel{0};
+  Barrier copied(team.members);
 
-  std::vector<float>& panel = scratch.panel;
-  panel.resize(static_cast<std::size_t>(n) * kPanel);
-  for (int j0 = 1; j0 <= n; j0 += kPanel) {
-    const int width = std::min(kPanel, n - j0 + 1);
-    // panel[(r - 1) * kPanel + w] is row r of column j0 + w: the unit column of step j.
-    std::fill(panel.begin(), panel.end(), 0.0f);
-    for (int w = 0; w < width; ++w) panel[static_cast<std::size_t>(j0 - 1 + w) * kPanel + w] = 1.0f;
-    for (int i = j0 + 1; i <= n; ++i) {
-      if (!transforms[i]) continue;
-      const float* ui = &rows[at[i]];
-      const float* vi = z.col(i);
-      const int active = std::min(width, i - j0);  // columns j < i
-      if (active == kPanel) {
-        constexpr int kVectors = kPanel / kLanes;
-        Lanes g[kVectors] = {};
-        for (int k = 0; k < i - 1; ++k) {
-          const float uk = ui[k];
-          const float* row = &panel[static_cast<std::size_t>(k) * kPanel];
-          for (int v = 0; v < kVectors; ++v) g[v] = g[v] + uk * load_lanes(row + v * kLanes);
-        }
-        for (int k = 0; k < i - 1; ++k) {
-          const float vk = vi[k];
-          float* row = &panel[static_cast<std::size_t>(k) * kPanel];
-          for (int v = 0; v < kVectors; ++v) store_lanes(row + v * kLanes, load_lanes(row + v * kLanes) - g[v] * vk);
-        }
-      } else {
-        float g[kPanel] = {};
-        for (int k = 0; k < i - 1; ++k) {
-          const float* row = &panel[static_cast<std::size_t>(k) * kPanel];
-          for (int w = 0; w < active; ++w) g[w] = g[w] + ui[k] * row[w];
-        }
-        for (int k = 0; k < i - 1; ++k) {
-          float* row = &panel[static_cast<std::size_t>(k) * kPanel];
-          for (int w = 0; w < active; ++w) row[w] = row[w] - g[w] * vi[k];
-        }
+  run_together(team.members, [&](int m) {
+    // Row i is overwritten by the panels, so the vectors are copied out first, a tile of
+    // columns at a time.
+    constexpr int kTile = 64;
+    const int tiles = (n + kTile - 1) / kTile;
+    const auto [t0, t1] = team.share(m, tiles);
+    for (int t = t0; t < t1; ++t) {
+      const int k0 = 1 + t * kTile;
+      const int k1 = std::min(k0 + kTile - 1, n);
+      for (int i = k0 + 1; i <= n; ++i) {
+        if (!transforms[i]) continue;
+        float* ui = &rows[at[i]];
+        for (int k = k0; k <= std::min(k1, i - 1); ++k) ui[k - 1] = z(i, k);
       }
     }
-    for (int w = 0; w < width; ++w) {
-      float* zj = z.col(j0 + w);
-      for (int r = 0; r < n; ++r) zj[r] = panel[static_cast<std::size_t>(r) * kPanel + w];
+    if (copies) {
+      const auto [i0, i1] = team.share(m, n);
+      for (int i = i0 + 1; i <= i1; ++i)
+        if (transforms[i]) std::copy_n(z.col(i), i - 1, &scratch.columns[at[i]]);
+      copied.arrive_and_wait();
     }
-  }
+    float* panel = scratch.panels[static_cast<std::size_t>(m)].data();
+    for (int p = next_panel++; p < panels; p = next_panel++) {
+      const int j0 = 1 + p * width;
+      eigen_lanes::accumulate_panel(n, j0, std::min(width, n - j0 + 1), steps, z, panel);
+    }
+  });
+}
+
+// The Householder reduction on a team: the same steps, the same operations on every element in
+// the same order as in reduce(), but only the lower triangle of the active block is kept, and
+// its rows are shared out in groups of 16 among the members.
+//
+// Step i forms the product p = A u of the active block with the step's vector (each row's sum
+// over the columns in order), then the rank-two update of A. A row's sum runs along the row to
+// the diagonal and on down the row's column: a group of rows takes its left part and diagonal
+// tile while it updates its rows, and the part below it once every row is updated. So a step
+// goes: the step's scalars and the row the next step reduces (every member for itself, from
+// what the last step left); the update of the member's rows with the first part of their next
+// products; a barrier; the rest of those products, and the updated row written to z; a
+// barrier. The groups are handed out to the members as they become free. Once the
+// active block is small, member 0 does the last steps alone. On one thread this form is also
+// the faster: it streams half the block.
+void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
+  constexpr int kGroup = 16;
+  constexpr int kTeamOrder = 512;  // the smallest active block shared out
+  const std::size_t padded = (static_cast<std::size_t>(n) + 2 * kGroup - 1) / kGroup * kGroup;
+  // The products start on a cache line, so that each group of 16 rows has lines of its own.
+  scratch.products.assign(2 * padded + kGroup, 0.0f);
+  float* products = scratch.products.data();
+  while (reinterpret_cast<std::uintptr_t>(products) % 64 != 0) ++products;
+  scratch.members.resize(static_cast<std::size_t>(team.members));
+  for (std::vector<float>& own : scratch.members) own.assign(4 * padded + kGroup * padded, 0.0f);
+  Barrier barrier(team.members);
+  // The next group of rows to update and the next to finish its products, handed out in turn;
+  // member 0 sets each back to 0 once every member has passed the barrier after its use.
+  std::atomic<int> next_update{0}, next_finish{0};
+
+  run_together(team.members, [&](int m) {
+    float* own = scratch.members[static_cast<std::size_t>(m)].data();
+    float* u = own;                // this step's Householder vector
+    float* q = own + padded;       // and its q
+    float* row = own + 2 * padded;  // the row this step reduces, then the next step's
+    float* next_u = own + 3 * padded;
+    float* pad = own + 4 * padded;  // a short group's rows
+    float* product[2] = {products, products + padded};
+    int current = 0;
+    bool have_p = false;
+
+    // The members at work this step: all of them while the active block is large, then member 0
+    // alone, where a step's work is too small to share.
+    int members = team.members;
+    const auto wait = [&] {
+      if (members > 1) barrier.arrive_and_wait();
+    };
+    // The whole product of the active block of order `size` with w, into p.
+    const auto full_product = [&](int size, const float* w, float* p) {
+      const auto [g0, g1] = Team{members}.share(m, (size + kGroup - 1) / kGroup);
+      for (int g = g0; g < g1; ++g) {
+        const int r0 = g * kGroup;
+        const int rows = std::min(kGroup, size - r0);
+        eigen_lanes::reduce_group_left(z, r0, rows, size, false, u, q, w, p + r0, pad);
+        eigen_lanes::reduce_group_right(z, r0, rows, size, w, p + r0);
+      }
+    };
+
+    for (int k = 0; k < n - 1; ++k) row[k] = z(n, k + 1);
+    for (int i = n; i >= 2; --i) {
+      const int l = i - 1;
+      if (l < kTeamOrder && members > 1) {
+        if (m != 0) return;
+        members = 1;
+      }
+      const Reflector r = reflector(row, l);
+      if (r.skip) {
+        if (m == 0) {
+          e[i] = r.f;
+          d[i] = 0.0f;
+        }
+        have_p = false;
+        for (int k = 0; k < l - 1; ++k) row[k] = z(l, k + 1);
+        continue;
+      }
+      const float h = r.h;
+      std::copy_n(row, l, u);
+      u[l - 1] = r.f - r.g;
+      if (m == 0) e[i] = r.g;
+      float* p = product[current];
+      if (!have_p) {
+        full_product(l, u, p);
+        wait();
+      }
+      float* zi = z.col(i);
+      float f = 0.0f;
+      for (int j = 0; j < l; ++j) {
+        const float v = u[j] / h;
+        if (m == 0) zi[j] = v;
+        q[j] = p[j] / h;
+        f = f + p[j] * v;
+      }
+      const float hh = f / (h + h);
+      for (int j = 0; j < l; ++j) q[j] = q[j] - hh * u[j];
+
+      // Row l updated, for the next step's reflector; z keeps the old one until every member
+      // has read it.
+      const float ul = u[l - 1], ql = q[l - 1];
+      for (int c = 0; c < l; ++c) row[c] = z(l, c + 1) - ul * q[c] - ql * u[c];
+      Reflector next{true, 0.0f, 0.0f, 0.0f};
+      if (l >= 2) next = reflector(row, l - 1);
+      const int size = l - 1;  // the next active block
+      float* next_p = product[1 - current];
+      const float* w = nullptr;
+      if (!next.skip) {
+        std::copy_n(row, l - 1, next_u);
+        next_u[l - 2] = next.f - next.g;
+        w = next_u;
+      }
+      // The groups go out longest first, every other one, then the ones between: neighbouring
+      // groups, which share cache lines of z, are seldom updated at the same time.
+      const int groups = (size + kGroup - 1) / kGroup;
+      {
+        const int half = (groups + 1) / 2;
+        for (int k = next_update++; k < groups; k = next_update++) {
+          const int g = k < half ? groups - 1 - 2 * k : groups - 2 - 2 * (k - half);
+          const int r0 = g * kGroup;
+          eigen_lanes::reduce_group_left(z, r0, std::min(kGroup, size - r0), size, true, u, q, w, next_p + r0, pad);
+        }
+      }
+      wait();
+      if (m == 0) next_update = 0;
+      if (w) {  // longest first
+        for (int g = next_finish++; g < groups; g = next_finish++) {
+          const int r0 = g * kGroup;
+          eigen_lanes::reduce_group_right(z, r0, std::min(kGroup, size - r0), size, w, next_p + r0);
+        }
+      }
+      // Rows l and i written once every member has read them.
+      {
+        const Team now{members};
+        const auto [c0, c1] = now.share(m, l);
+        for (int c = c0; c < c1; ++c) z(l, c + 1) = row[c];
+      }
+      if (m == 0) z(i, l) = u[l - 1];
+      wait();
+      if (m == 0) next_finish = 0;
+      current = 1 - current;
+      have_p = !next.skip;
+      if (m == 0) d[i] = h;
+    }
+  });
 }
 
 // Householder reduction of the lower triangle of z to tridiagonal form: on return d holds the
@@ -223,32 +367,37 @@ void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch) {
 // The published procedure walks the rows of the lower triangle, which in a column-major block
 // are strided. Here every element sees the same operations in the same order, but the
 // loops walk columns:
-// - the active block is kept symmetric in both triangles, so that its row i is also its
-//   column i;
+// - a small active block is kept symmetric in both triangles, so that its row i is also its
+//   column i; a large one keeps its lower triangle only (reduce_team);
 // - the product of the active block with the Householder vector is summed over the columns
 //   k = 1..l in turn, each column adding its term to every row's sum, which adds the terms
 //   of each row in the published order; it is formed while the previous step updates those
 //   columns, so that each step passes over the block once;
 // - the accumulation of the transformations runs over panels of columns, each column a row of
 //   a small panel held in cache, with the Householder vectors copied out beforehand.
-void tred2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch) {
-  reduce(n, d, e, z, scratch);
+void tred2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
+  if (n >= kHtdqlTeamOrder)
+    reduce_team(n, d, e, z, scratch, team);
+  else
+    reduce(n, d, e, z, scratch);
   d[1] = 0.0f;
   e[1] = 0.0f;
-  accumulate(n, d, z, scratch);
+  accumulate(n, d, z, scratch, team);
 }
 
 // The plane rotations of the QL sweeps, recorded as they are found and applied to z later in
 // blocks of rows: the rotations of a sweep touch neighbouring columns one after the other,
 // and each row of z goes through them in the order found, so applying many sweeps to a few
 // rows at a time keeps those rows in cache and leaves every element's arithmetic unchanged.
+// A team's members take a share of the rows each.
 class Rotations {
  public:
-  Rotations(MatView z, int n, HtdqlScratch& scratch)
-      : z_(z), n_(n), sweeps_(scratch.sweeps), cs_(scratch.cs), sn_(scratch.sn) {
+  Rotations(MatView z, int n, HtdqlScratch& scratch, const Team& team)
+      : z_(z), n_(n), team_(team), sweeps_(scratch.sweeps), cs_(scratch.cs), sn_(scratch.sn), pad_(scratch.pad) {
     sweeps_.clear();
     cs_.clear();
     sn_.clear();
+    pad_.resize(static_cast<std::size_t>(n) * 16);
   }
 
   // A sweep from column m down to column l: rotation i (i = m-1 .. l) mixes columns i, i+1.
@@ -265,18 +414,14 @@ class Rotations {
     if (cs_.size() >= kBatch) apply();
   }
   void apply() {
-    constexpr int kRows = 16;
-    constexpr int kBlock = 64;  // rows kept in cache while every recorded sweep passes
-    for (int b0 = 0; b0 < n_; b0 += kBlock) {
-      const int b1 = std::min(b0 + kBlock, n_);
-      std::size_t at = 0;  // the sweep's first rotation in cs_, sn_
-      for (std::size_t s = 0; s < sweeps_.size(); s += 2) {
-        const Sweep sweep{sweeps_[s], sweeps_[s + 1], at};
-        int r0 = b0;
-        for (; r0 + kRows <= b1; r0 += kRows) sweep_rows<kRows>(sweep, r0, kRows);
-        if (r0 < b1) sweep_rows<kRows>(sweep, r0, b1 - r0);
-        at += static_cast<std::size_t>(sweep.m - sweep.l);
-      }
+    if (!sweeps_.empty()) {
+      const eigen_lanes::Sweeps sweeps{sweeps_.data(), sweeps_.size() / 2, cs_.data(), sn_.data()};
+      // Whole vectors of 16 rows to each member but the last.
+      const int units = (n_ + 15) / 16;
+      run_together(team_.members, [&](int m) {
+        const auto [u0, u1] = team_.share(m, units);
+        eigen_lanes::rotate_rows(sweeps, z_, u0 * 16, std::min(u1 * 16, n_), n_, pad_.data());
+      });
     }
     sweeps_.clear();
     cs_.clear();
@@ -284,64 +429,24 @@ class Rotations {
   }
 
  private:
-  struct Sweep {
-    int l, m;
-    std::size_t at;  // the rotation of column m-1 in cs_, sn_
-  };
   static constexpr std::size_t kBatch = std::size_t{1} << 18;  // rotations, 2 MB
-
-  // Rows r0 .. r0+count-1 (0-based) through the sweep; column i+1's new value is stored as
-  // soon as it is known, column i's is carried to the next rotation.
-  template <int kRows>
-  void sweep_rows(const Sweep& s, int r0, int count) {
-    float carry[kRows];
-    const float* top = z_.col(s.m) + r0;
-    for (int k = 0; k < count; ++k) carry[k] = top[k];
-    constexpr int kVectors = kRows / kLanes;
-    Lanes lanes[kVectors];
-    for (int v = 0; v < kVectors; ++v) lanes[v] = load_lanes(carry + v * kLanes);
-    std::size_t t = s.at;
-    for (int i = s.m - 1; i >= s.l; --i, ++t) {
-      const float cs = cs_[t];
-      const float sn = sn_[t];
-      const float* zi = z_.col(i) + r0;
-      float* zi1 = z_.col(i + 1) + r0;
-      if (count == kRows) {
-        for (int v = 0; v < kVectors; ++v) {
-          const Lanes x = load_lanes(zi + v * kLanes);
-          const Lanes h = lanes[v];
-          store_lanes(zi1 + v * kLanes, sn * x + cs * h);
-          lanes[v] = cs * x - sn * h;
-        }
-      } else {
-        for (int k = 0; k < count; ++k) {
-          const float x = zi[k];
-          const float h = carry[k];
-          zi1[k] = sn * x + cs * h;
-          carry[k] = cs * x - sn * h;
-        }
-      }
-    }
-    if (count == kRows)
-      for (int v = 0; v < kVectors; ++v) store_lanes(carry + v * kLanes, lanes[v]);
-    float* bottom = z_.col(s.l) + r0;
-    for (int k = 0; k < count; ++k) bottom[k] = carry[k];
-  }
 
   MatView z_;
   int n_;
+  const Team& team_;
   std::vector<int>& sweeps_;
   std::vector<float>& cs_;
   std::vector<float>& sn_;
+  std::vector<float>& pad_;
 };
 
 // QL iteration with implicit shifts on the tridiagonal matrix (d, e); the rotations are
 // applied to the columns of z. Returns false when an eigenvalue needs a 31st iteration, with
 // every rotation found so far applied.
-bool tql2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch) {
+bool tql2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
   for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
   e[n] = 0.0f;
-  Rotations rotations(z, n, scratch);
+  Rotations rotations(z, n, scratch, team);
   float f = 0.0f;
   float b = 0.0f;
   for (int l = 1; l <= n; ++l) {
@@ -421,22 +526,32 @@ void sort_descending(int n, Vec1 d, MatView z) {
   }
 }
 
-}  // namespace
-
-void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing) {
-  HtdqlScratch scratch;
-  htdql(n, d, e, z, listing, scratch);
+// The members of the team for an order-n decomposition asked to use `threads`.
+Team team_for(int n, int threads) {
+  if (n < kHtdqlTeamOrder) return Team{};
+  const int groups = n / 32;  // at least two groups of 16 rows to each member
+  const double order = static_cast<double>(n);
+  return Team{worker_threads(threads, groups, order * order * order / groups, false)};
 }
 
-void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch) {
+}  // namespace
+
+void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, int threads) {
+  HtdqlScratch scratch;
+  htdql(n, d, e, z, listing, scratch, threads);
+}
+
+void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch,
+           int threads) {
   if (n <= 0) return;
   if (d.size() < static_cast<std::size_t>(n) || e.size() < static_cast<std::size_t>(n) || z.ld < n ||
       z.cols < n)
     throw std::logic_error("htdql: matrix larger than its storage");
   const Vec1 d1{d.first(static_cast<std::size_t>(n))};
   const Vec1 e1{e.first(static_cast<std::size_t>(n))};
-  tred2(n, d1, e1, z, scratch);
-  if (!tql2(n, d1, e1, z, scratch)) {
+  const Team team = team_for(n, threads);
+  tred2(n, d1, e1, z, scratch, team);
+  if (!tql2(n, d1, e1, z, scratch, team)) {
     listing.put("('0>>SBR HTDQL: EIGENVECTOR COMPUTATION TERMINATED',' AFTER 30 ITERATIONS')");
     n = 0;
     return;

@@ -35,7 +35,15 @@ inline constexpr int kHtdqlMaxIterations = 30;
 //   exactly 0 (a non-finite matrix), so it never reads past the vectors;
 // - the iteration goes on until |e(l)| <= b holds, so a NaN that spreads through the matrix
 //   ends in the failure exit after 30 rounds instead of being returned as a result.
-void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing);
+//
+// `threads` is the count of threads it may work on (0: the machine's cores); a matrix of order
+// below kHtdqlTeamOrder is always decomposed on the calling thread alone. Every count gives the
+// same bits.
+void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, int threads = 1);
+
+// The smallest order decomposed on several threads: below it, starting them costs more than
+// they save.
+inline constexpr int kHtdqlTeamOrder = 256;
 
 // The room htdql works in: vectors that grow to the largest order decomposed and are kept. A
 // caller that decomposes many matrices (one per predictand) keeps one and lends it to every
@@ -44,11 +52,18 @@ struct HtdqlScratch {
   std::vector<float> u, next_u, product;  // the reduction's Householder vectors and products
   std::vector<char> transforms;           // the accumulation: which steps transform
   std::vector<std::size_t> at;            // where step i's vector starts in rows
-  std::vector<float> rows, panel;         // the vectors copied out, the panel of columns
+  std::vector<float> rows;                // the vectors copied out
+  std::vector<std::vector<float>> panels;  // each thread's panel of columns
   std::vector<int> sweeps;                // the QL sweeps recorded, (l, m) pairs
   std::vector<float> cs, sn;              // and their rotations
+  std::vector<float> pad;                 // the last rows of z, padded to a whole vector
+  // On several threads: the vectors divided by h copied out, the reduction's products (this
+  // step's and the next), and each thread's own vectors.
+  std::vector<float> columns, products;
+  std::vector<std::vector<float>> members;
 };
-void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch);
+void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch,
+           int threads = 1);
 
 // gmas: gives each of columns 1..m of z (rows 1..n) a reproducible sign: a column whose
 // negative elements have a larger sum of squares than its non-negative ones is negated.

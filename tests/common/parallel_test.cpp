@@ -3,6 +3,7 @@
 // the work.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -74,6 +75,29 @@ TEST(InOrder, AFailureWhileTakingEndsTheWork) {
                  std::runtime_error);
     // No item beyond the slots' reach of the failed one was worked on.
     for (int item = 18; item <= 1000; ++item) EXPECT_EQ(worked[static_cast<std::size_t>(item)], 0) << item;
+  }
+}
+
+// Members run together: each round every member writes its own slot, and after the barrier
+// every member sees every slot of that round, never an older or a newer one.
+TEST(Together, EveryMemberSeesWhatAllWroteBeforeTheBarrier) {
+  for (const int members : {1, 2, 3, 8}) {
+    Barrier barrier(members);
+    std::vector<std::atomic<int>> slot(static_cast<std::size_t>(members));
+    std::vector<int> ran(static_cast<std::size_t>(members), 0);
+    std::atomic<int> wrong{0};
+    run_together(members, [&](int m) {
+      ++ran[static_cast<std::size_t>(m)];
+      for (int round = 1; round <= 500; ++round) {
+        slot[static_cast<std::size_t>(m)].store(round, std::memory_order_relaxed);
+        barrier.arrive_and_wait();
+        for (const std::atomic<int>& s : slot)
+          if (s.load(std::memory_order_relaxed) != round) ++wrong;
+        barrier.arrive_and_wait();
+      }
+    });
+    EXPECT_EQ(wrong.load(), 0) << members;
+    EXPECT_EQ(ran, std::vector<int>(static_cast<std::size_t>(members), 1)) << members;
   }
 }
 

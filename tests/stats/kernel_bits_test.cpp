@@ -136,35 +136,44 @@ std::vector<EigenCase> eigen_cases() {
       {"Random130", 130, random_symmetric(130, 13), 0xa496c70cd39d581bull},
       {"Correlation300", 300, correlations(series(420, 300, 17), 420, 300), 0x9ac4064e7ac86802ull},
       {"RankDeficient260Over30Years", 260, correlations(series(30, 260, 19), 30, 260), 0xd2822c32317170feull},
+      // Large enough for htdql to work on several threads: an odd order (short tails of every
+      // row block and panel) and a correlation matrix of low rank, as for many predictands
+      // over a short calibration.
+      {"Random613", 613, random_symmetric(613, 29), 0x5dfc3698e20c16bbull},
+      {"Correlation700Over200Years", 700, correlations(series(200, 700, 31), 200, 700), 0x2b56f96c9782bef0ull},
   };
 }
 
-// Each case is decomposed twice: on its own, and with one scratch lent to every call in turn
-// (orders going up and down), as a caller that decomposes many matrices does.
+// Each case is decomposed on its own, and with one scratch lent to every call in turn (orders
+// going up and down), as a caller that decomposes many matrices does; on one thread and on
+// eight, which the larger orders share out among themselves.
 TEST(KernelBits, HtdqlKeepsEveryBit) {
   HtdqlScratch shared;
-  for (const EigenCase& c : eigen_cases()) {
-    SCOPED_TRACE(c.name);
-    for (const bool lent : {false, true}) {
-      SCOPED_TRACE(lent ? "shared scratch" : "own scratch");
-      // A block with spare rows and columns, its upper triangle filled with junk.
-      Matrix z(c.n + 3, c.n + 1);
-      for (int j = 1; j <= c.n; ++j)
-        for (int i = 1; i <= c.n; ++i) z(i, j) = i >= j ? c.a[static_cast<std::size_t>(j - 1) * c.n + i - 1] : 5.0f;
-      std::vector<float> d(c.n + 2, 0.0f), e(c.n + 2, 0.0f);
-      int n = c.n;
-      OutFile listing;
-      if (lent)
-        htdql(n, d, e, z.view(), listing, shared);
-      else
-        htdql(n, d, e, z.view(), listing);
-      ASSERT_EQ(n, c.n);
-      BitHash hash;
-      hash.add(static_cast<std::uint32_t>(n));
-      for (int k = 0; k < n; ++k) hash.add(d[k]);
-      for (int j = 1; j <= n; ++j)
-        for (int i = 1; i <= n; ++i) hash.add(z(i, j));
-      EXPECT_EQ(hash.h, c.bits) << std::hex << "0x" << hash.h;
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    for (const EigenCase& c : eigen_cases()) {
+      SCOPED_TRACE(c.name);
+      for (const bool lent : {false, true}) {
+        SCOPED_TRACE(lent ? "shared scratch" : "own scratch");
+        // A block with spare rows and columns, its upper triangle filled with junk.
+        Matrix z(c.n + 3, c.n + 1);
+        for (int j = 1; j <= c.n; ++j)
+          for (int i = 1; i <= c.n; ++i) z(i, j) = i >= j ? c.a[static_cast<std::size_t>(j - 1) * c.n + i - 1] : 5.0f;
+        std::vector<float> d(c.n + 2, 0.0f), e(c.n + 2, 0.0f);
+        int n = c.n;
+        OutFile listing;
+        if (lent)
+          htdql(n, d, e, z.view(), listing, shared, threads);
+        else
+          htdql(n, d, e, z.view(), listing, threads);
+        ASSERT_EQ(n, c.n);
+        BitHash hash;
+        hash.add(static_cast<std::uint32_t>(n));
+        for (int k = 0; k < n; ++k) hash.add(d[k]);
+        for (int j = 1; j <= n; ++j)
+          for (int i = 1; i <= n; ++i) hash.add(z(i, j));
+        EXPECT_EQ(hash.h, c.bits) << std::hex << "0x" << hash.h;
+      }
     }
   }
 }

@@ -1,0 +1,60 @@
+#pragma once
+// The heavy loops of htdql, each in two forms chosen at run time: four lanes on any x86-64
+// processor, sixteen where it has 512-bit vectors. A lane does exactly the scalar operation
+// (32-bit, no fused multiply-add), and every element sees the operations of the published
+// procedure in their order, so both forms give the same bits as the plain loops.
+#include <cstddef>
+
+#include "common/matrix.h"
+
+namespace lunvo::eigen_lanes {
+
+// The processor has 512-bit vectors.
+bool wide();
+
+// QL sweeps recorded in order: sweep s mixes columns i and i+1 for i = m-1 down to l, with
+// (l, m) = (lm[2s], lm[2s+1]) and its rotations (cs, sn) at consecutive places from the
+// sweep's first, the rotation of column m-1.
+struct Sweeps {
+  const int* lm;
+  std::size_t count;  // sweeps
+  const float* cs;
+  const float* sn;
+};
+
+// Applies every recorded sweep, in order, to rows r0 .. r1-1 (0-based) of z. `pad` holds
+// n_cols columns of 16 rows for the last few rows of the block (fewer than a vector).
+void rotate_rows(const Sweeps& sweeps, MatView z, int r0, int r1, int n_cols, float* pad);
+
+// The Householder vectors of the accumulation: step i (transforms[i] != 0) has u(i) at
+// u + at[i] and u(i)/h at v + at[i] (or, when v is null, in column i of z), both of length
+// i - 1.
+struct Steps {
+  const char* transforms;
+  const std::size_t* at;
+  const float* u;
+  const float* v;  // null: u(i)/h is column i of z
+};
+
+// The columns of the accumulation a panel takes at a time.
+int panel_width();
+
+// Columns j0 .. j0+width-1 (1-based, width <= panel_width()) of the orthogonal matrix of the
+// order-n accumulation, through every step i > j0 in turn, written to z; `panel` holds n rows
+// of panel_width() values.
+void accumulate_panel(int n, int j0, int width, const Steps& steps, MatView z, float* panel);
+
+// The reduction's rows g0 .. g0+15 (0-based; the last group of an order may be cut short, with
+// `rows` < 16) of the active block of order `size`, held in the lower triangle of z: every
+// element of those rows (columns 0 .. row) gets the rank-two update
+// A(r,c) - u(r) q(c) - q(r) u(c) when `update`, and then, when w is not null,
+// p(r) = 0 + A(r,0) w(0) + ... over the columns up to the group's last, in column order
+// (A(r,c) for c > r is A(c,r)). u, q and w are read up to g0 + 15 (padded to that length).
+// `pad` holds size + 16 columns of 16 rows for a short group.
+void reduce_group_left(MatView z, int g0, int rows, int size, bool update, const float* u, const float* q,
+                       const float* w, float* p, float* pad);
+
+// The rest of those rows' products: p(r) += A(c,r) w(c) for c = g0+16 .. size-1 in order.
+void reduce_group_right(MatView z, int g0, int rows, int size, const float* w, float* p);
+
+}  // namespace lunvo::eigen_lanes
