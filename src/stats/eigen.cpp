@@ -220,7 +220,11 @@ void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch, const Team& tea
 
 // The Householder reduction on a team: the same steps, the same operations on every element in
 // the same order as in reduce(), but only the lower triangle of the active block is kept, and
-// its rows are shared out in groups of 16 among the members.
+// its rows are shared out in groups of 16 among the members. While it runs, the triangle is
+// held packed by those groups (eigen_lanes::packed_group): z's columns, whose leading dimension
+// is the capacity, would start a group's rows mid cache line, so that each vector spans two
+// lines shared with the neighbouring groups; packed, a group's rows are one contiguous run
+// that no other group writes.
 //
 // Step i forms the product p = A u of the active block with the step's vector (each row's sum
 // over the columns in order), then the rank-two update of A. A row's sum runs along the row to
@@ -242,6 +246,11 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
   while (reinterpret_cast<std::uintptr_t>(products) % 64 != 0) ++products;
   scratch.members.resize(static_cast<std::size_t>(team.members));
   for (std::vector<float>& own : scratch.members) own.assign(4 * padded + kGroup * padded, 0.0f);
+  // The active block's lower triangle, packed by groups of rows, starting on a cache line.
+  scratch.lower.resize(eigen_lanes::packed_size(n) + kGroup);
+  float* lower = scratch.lower.data();
+  while (reinterpret_cast<std::uintptr_t>(lower) % 64 != 0) ++lower;
+  const auto at = [lower](int r, int c) -> float& { return lower[eigen_lanes::packed_at(r - 1, c - 1)]; };
   Barrier barrier(team.members);
   // The next group of rows to update and the next to finish its products, handed out in turn;
   // member 0 sets each back to 0 once every member has passed the barrier after its use.
@@ -270,16 +279,32 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
       for (int g = g0; g < g1; ++g) {
         const int r0 = g * kGroup;
         const int rows = std::min(kGroup, size - r0);
-        eigen_lanes::reduce_group_left(z, r0, rows, size, false, u, q, w, p + r0, pad);
-        eigen_lanes::reduce_group_right(z, r0, rows, size, w, p + r0);
+        eigen_lanes::reduce_group_left(lower, r0, rows, size, false, u, q, w, p + r0, pad);
+        eigen_lanes::reduce_group_right(lower, r0, rows, size, w, p + r0);
       }
     };
 
-    for (int k = 0; k < n - 1; ++k) row[k] = z(n, k + 1);
+    // The lower triangle of z packed, a member's share of the groups each.
+    {
+      const auto [g0, g1] = team.share(m, (n + kGroup - 1) / kGroup);
+      for (int g = g0; g < g1; ++g) {
+        float* group = lower + eigen_lanes::packed_group(g);
+        const int r0 = g * kGroup;
+        const int rows = std::min(kGroup, n - r0);
+        for (int c = 0; c < r0 + kGroup; ++c) {
+          float* to = group + static_cast<std::size_t>(c) * kGroup;
+          std::fill_n(to, kGroup, 0.0f);
+          if (c < n)
+            for (int r = std::max(0, c - r0); r < rows; ++r) to[r] = z.col(c + 1)[r0 + r];
+        }
+      }
+      wait();
+    }
+    for (int k = 0; k < n - 1; ++k) row[k] = at(n, k + 1);
     for (int i = n; i >= 2; --i) {
       const int l = i - 1;
       if (l < kTeamOrder && members > 1) {
-        if (m != 0) return;
+        if (m != 0) break;
         members = 1;
       }
       const Reflector r = reflector(row, l);
@@ -289,7 +314,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
           d[i] = 0.0f;
         }
         have_p = false;
-        for (int k = 0; k < l - 1; ++k) row[k] = z(l, k + 1);
+        for (int k = 0; k < l - 1; ++k) row[k] = at(l, k + 1);
         continue;
       }
       const float h = r.h;
@@ -315,7 +340,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
       // Row l updated, for the next step's reflector; z keeps the old one until every member
       // has read it.
       const float ul = u[l - 1], ql = q[l - 1];
-      for (int c = 0; c < l; ++c) row[c] = z(l, c + 1) - ul * q[c] - ql * u[c];
+      for (int c = 0; c < l; ++c) row[c] = at(l, c + 1) - ul * q[c] - ql * u[c];
       Reflector next{true, 0.0f, 0.0f, 0.0f};
       if (l >= 2) next = reflector(row, l - 1);
       const int size = l - 1;  // the next active block
@@ -334,7 +359,8 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
         for (int k = next_update++; k < groups; k = next_update++) {
           const int g = k < half ? groups - 1 - 2 * k : groups - 2 - 2 * (k - half);
           const int r0 = g * kGroup;
-          eigen_lanes::reduce_group_left(z, r0, std::min(kGroup, size - r0), size, true, u, q, w, next_p + r0, pad);
+          eigen_lanes::reduce_group_left(lower, r0, std::min(kGroup, size - r0), size, true, u, q, w, next_p + r0,
+                                         pad);
         }
       }
       wait();
@@ -342,23 +368,32 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
       if (w) {  // longest first
         for (int g = next_finish++; g < groups; g = next_finish++) {
           const int r0 = g * kGroup;
-          eigen_lanes::reduce_group_right(z, r0, std::min(kGroup, size - r0), size, w, next_p + r0);
+          eigen_lanes::reduce_group_right(lower, r0, std::min(kGroup, size - r0), size, w, next_p + r0);
         }
       }
       // Rows l and i written once every member has read them.
       {
         const Team now{members};
         const auto [c0, c1] = now.share(m, l);
-        for (int c = c0; c < c1; ++c) z(l, c + 1) = row[c];
+        for (int c = c0; c < c1; ++c) at(l, c + 1) = row[c];
       }
-      if (m == 0) z(i, l) = u[l - 1];
+      if (m == 0) at(i, l) = u[l - 1];
       wait();
       if (m == 0) next_finish = 0;
       current = 1 - current;
       have_p = !next.skip;
       if (m == 0) d[i] = h;
     }
+    // The lower triangle back in z, once member 0 has done the last steps: a member's share of
+    // the columns each.
+    if (team.members > 1) barrier.arrive_and_wait();
+    const auto [c0, c1] = team.share(m, n);
+    for (int c = c0; c < c1; ++c) {
+      float* zc = z.col(c + 1);
+      for (int r = c; r < n; ++r) zc[r] = lower[eigen_lanes::packed_at(r, c)];
+    }
   });
+  scratch.lower = {};  // not needed by the accumulation, which takes room of its own
 }
 
 // Householder reduction of the lower triangle of z to tridiagonal form: on return d holds the

@@ -60,6 +60,7 @@ struct HtdqlScratch {
   // On several threads: the vectors divided by h copied out, the reduction's products (this
   // step's and the next), and each thread's own vectors.
   std::vector<float> columns, products;
+  std::vector<float> lower;  // the reduction's lower triangle, packed (released once done)
   std::vector<std::vector<float>> members;
 };
 void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch,

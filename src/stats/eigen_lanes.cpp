@@ -260,12 +260,13 @@ template <bool kUpdate>
 }
 
 template <bool kUpdate>
-[[gnu::always_inline]] inline void reduce_group_left_t(MatView z, int g0, int rows, int size, const float* u,
+[[gnu::always_inline]] inline void reduce_group_left_t(float* lower, int g0, int rows, int size, const float* u,
                                                        const float* q, const float* w, float* p, float* pad) {
   const int tile = std::min(16, size - g0);
-  const std::size_t ld = static_cast<std::size_t>(z.ld);
+  float* const group = lower + packed_group(g0 / 16);
+  constexpr std::size_t ld = 16;
   if (rows == 16) {
-    group_left_t<kUpdate>(z.data + g0, ld, g0, tile, u, q, w, p);
+    group_left_t<kUpdate>(group, ld, g0, tile, u, q, w, p);
     return;
   }
   // A short group: its rows copied into whole vectors and back.
@@ -274,45 +275,44 @@ template <bool kUpdate>
     float* to = pad + static_cast<std::size_t>(c) * 16;
     std::fill_n(to, 16, 0.0f);
     const int first = std::max(0, c - g0);  // the lower triangle only
-    for (int r = first; r < rows; ++r) to[r] = z.data[static_cast<std::size_t>(c) * ld + g0 + r];
+    for (int r = first; r < rows; ++r) to[r] = group[static_cast<std::size_t>(c) * ld + r];
   }
   float sums[16];
   group_left_t<kUpdate>(pad, 16, g0, tile, u, q, w, sums);
   if (kUpdate)
     for (int c = 0; c < cols; ++c) {
       const int first = std::max(0, c - g0);
-      for (int r = first; r < rows; ++r) z.data[static_cast<std::size_t>(c) * ld + g0 + r] = pad[static_cast<std::size_t>(c) * 16 + r];
+      for (int r = first; r < rows; ++r) group[static_cast<std::size_t>(c) * ld + r] = pad[static_cast<std::size_t>(c) * 16 + r];
     }
   if (w) std::copy_n(sums, rows, p);
 }
 
-void reduce_group_left_plain(MatView z, int g0, int rows, int size, bool update, const float* u, const float* q,
+void reduce_group_left_plain(float* lower, int g0, int rows, int size, bool update, const float* u, const float* q,
                              const float* w, float* p, float* pad) {
   if (update)
-    reduce_group_left_t<true>(z, g0, rows, size, u, q, w, p, pad);
+    reduce_group_left_t<true>(lower, g0, rows, size, u, q, w, p, pad);
   else
-    reduce_group_left_t<false>(z, g0, rows, size, u, q, w, p, pad);
+    reduce_group_left_t<false>(lower, g0, rows, size, u, q, w, p, pad);
 }
 
-__attribute__((target("avx512f"))) void reduce_group_left_wide(MatView z, int g0, int rows, int size, bool update,
+__attribute__((target("avx512f"))) void reduce_group_left_wide(float* lower, int g0, int rows, int size, bool update,
                                                                const float* u, const float* q, const float* w,
                                                                float* p, float* pad) {
   if (update)
-    reduce_group_left_t<true>(z, g0, rows, size, u, q, w, p, pad);
+    reduce_group_left_t<true>(lower, g0, rows, size, u, q, w, p, pad);
   else
-    reduce_group_left_t<false>(z, g0, rows, size, u, q, w, p, pad);
+    reduce_group_left_t<false>(lower, g0, rows, size, u, q, w, p, pad);
 }
 
 // The right part of a whole group: the columns of the group below its diagonal tile, a tile of
 // 16 rows at a time turned so that a vector holds the group's 16 rows at one column c.
-void reduce_group_right_plain(MatView z, int g0, int size, const float* w, float* p) {
-  const std::size_t ld = static_cast<std::size_t>(z.ld);
+void reduce_group_right_plain(const float* lower, int g0, int size, const float* w, float* p) {
   Lanes16 acc = load<Lanes16>(p);
   float t[16][16];  // t[a][k] = A(c0 + a, g0 + k)
   for (int c0 = g0 + 16; c0 < size; c0 += 16) {
     const int count = std::min(16, size - c0);
     for (int k = 0; k < 16; ++k) {
-      const float* col = z.data + static_cast<std::size_t>(g0 + k) * ld + c0;
+      const float* col = lower + packed_at(c0, g0 + k);
       for (int a = 0; a < count; ++a) t[a][k] = col[a];
     }
     for (int a = 0; a < count; ++a) acc = acc + load<Lanes16>(t[a]) * w[c0 + a];
@@ -349,14 +349,13 @@ __attribute__((target("avx512f"))) inline void transpose16(__m512 r[16]) {
   }
 }
 
-__attribute__((target("avx512f"))) void reduce_group_right_wide(MatView z, int g0, int size, const float* w,
+__attribute__((target("avx512f"))) void reduce_group_right_wide(const float* lower, int g0, int size, const float* w,
                                                                 float* p) {
-  const std::size_t ld = static_cast<std::size_t>(z.ld);
   __m512 acc = _mm512_loadu_ps(p);
   int c0 = g0 + 16;
   for (; c0 + 16 <= size; c0 += 16) {
     __m512 r[16];
-    for (int k = 0; k < 16; ++k) r[k] = _mm512_loadu_ps(z.data + static_cast<std::size_t>(g0 + k) * ld + c0);
+    for (int k = 0; k < 16; ++k) r[k] = _mm512_load_ps(lower + packed_at(c0, g0 + k));
     transpose16(r);
     for (int a = 0; a < 16; ++a) acc = _mm512_add_ps(acc, _mm512_mul_ps(r[a], _mm512_set1_ps(w[c0 + a])));
   }
@@ -365,7 +364,7 @@ __attribute__((target("avx512f"))) void reduce_group_right_wide(MatView z, int g
     const __mmask16 rows = static_cast<__mmask16>((1u << count) - 1u);
     __m512 r[16];
     for (int k = 0; k < 16; ++k)
-      r[k] = _mm512_maskz_loadu_ps(rows, z.data + static_cast<std::size_t>(g0 + k) * ld + c0);
+      r[k] = _mm512_maskz_load_ps(rows, lower + packed_at(c0, g0 + k));
     transpose16(r);
     for (int a = 0; a < count; ++a) acc = _mm512_add_ps(acc, _mm512_mul_ps(r[a], _mm512_set1_ps(w[c0 + a])));
   }
@@ -392,20 +391,20 @@ void accumulate_panel(int n, int j0, int width, const Steps& steps, MatView z, f
     accumulate_panel_plain(n, j0, width, steps, z, panel);
 }
 
-void reduce_group_left(MatView z, int g0, int rows, int size, bool update, const float* u, const float* q,
+void reduce_group_left(float* lower, int g0, int rows, int size, bool update, const float* u, const float* q,
                        const float* w, float* p, float* pad) {
   if (wide())
-    reduce_group_left_wide(z, g0, rows, size, update, u, q, w, p, pad);
+    reduce_group_left_wide(lower, g0, rows, size, update, u, q, w, p, pad);
   else
-    reduce_group_left_plain(z, g0, rows, size, update, u, q, w, p, pad);
+    reduce_group_left_plain(lower, g0, rows, size, update, u, q, w, p, pad);
 }
 
-void reduce_group_right(MatView z, int g0, int rows, int size, const float* w, float* p) {
+void reduce_group_right(const float* lower, int g0, int rows, int size, const float* w, float* p) {
   if (rows < 16 || g0 + 16 >= size) return;  // a short group is the last: nothing below it
   if (wide())
-    reduce_group_right_wide(z, g0, size, w, p);
+    reduce_group_right_wide(lower, g0, size, w, p);
   else
-    reduce_group_right_plain(z, g0, size, w, p);
+    reduce_group_right_plain(lower, g0, size, w, p);
 }
 
 }  // namespace lunvo::eigen_lanes

@@ -44,17 +44,28 @@ int panel_width();
 // of panel_width() values.
 void accumulate_panel(int n, int j0, int width, const Steps& steps, MatView z, float* panel);
 
-// The reduction's rows g0 .. g0+15 (0-based; the last group of an order may be cut short, with
-// `rows` < 16) of the active block of order `size`, held in the lower triangle of z: every
-// element of those rows (columns 0 .. row) gets the rank-two update
+// The lower triangle of a symmetric block (the diagonal included) packed by groups of 16 rows:
+// group g holds columns 0 .. 16g+15 of rows 16g .. 16g+15, each column's 16 rows together, so
+// that a group's rows are one contiguous run of whole vectors and no two groups share a cache
+// line. A group's columns past its rows' diagonal and its rows past the order are room only.
+// Element (r, c), r >= c, 0-based, is at lower[packed_group(r / 16) + 16 * c + r % 16].
+inline std::size_t packed_group(int g) { return std::size_t{128} * static_cast<std::size_t>(g) * static_cast<std::size_t>(g + 1); }
+inline std::size_t packed_size(int n) { return packed_group((n + 15) / 16); }
+inline std::size_t packed_at(int r, int c) {
+  return packed_group(r / 16) + 16 * static_cast<std::size_t>(c) + static_cast<std::size_t>(r % 16);
+}
+
+// The reduction's rows g0 .. g0+15 (0-based, g0 a multiple of 16; the last group of an order
+// may be cut short, with `rows` < 16) of the active block of order `size`, held packed in
+// `lower`: every element of those rows (columns 0 .. row) gets the rank-two update
 // A(r,c) - u(r) q(c) - q(r) u(c) when `update`, and then, when w is not null,
 // p(r) = 0 + A(r,0) w(0) + ... over the columns up to the group's last, in column order
 // (A(r,c) for c > r is A(c,r)). u, q and w are read up to g0 + 15 (padded to that length).
 // `pad` holds size + 16 columns of 16 rows for a short group.
-void reduce_group_left(MatView z, int g0, int rows, int size, bool update, const float* u, const float* q,
+void reduce_group_left(float* lower, int g0, int rows, int size, bool update, const float* u, const float* q,
                        const float* w, float* p, float* pad);
 
 // The rest of those rows' products: p(r) += A(c,r) w(c) for c = g0+16 .. size-1 in order.
-void reduce_group_right(MatView z, int g0, int rows, int size, const float* w, float* p);
+void reduce_group_right(const float* lower, int g0, int rows, int size, const float* w, float* p);
 
 }  // namespace lunvo::eigen_lanes
