@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -229,11 +230,12 @@ void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch, const Team& tea
 // Step i forms the product p = A u of the active block with the step's vector (each row's sum
 // over the columns in order), then the rank-two update of A. A row's sum runs along the row to
 // the diagonal and on down the row's column: a group of rows takes its left part and diagonal
-// tile while it updates its rows, and the part below it once every row is updated. So a step
+// tile while it updates its rows, and the groups below add the rest as they update theirs. So a
+// step
 // goes: the step's scalars and the row the next step reduces (every member for itself, from
-// what the last step left); the update of the member's rows with the first part of their next
-// products; a barrier; the rest of those products, and the updated row written to z; a
-// barrier. The groups are handed out to the members as they become free. Once the
+// what the last step left); the update of the member's rows with their next products, each
+// group adding its terms to the products of the rows above it in turn (eigen_lanes::Chain);
+// a barrier; the updated row written. Each member takes every members-th group. Once the
 // active block is small, member 0 does the last steps alone. On one thread this form is also
 // the faster: it streams half the block.
 void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
@@ -252,9 +254,8 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
   while (reinterpret_cast<std::uintptr_t>(lower) % 64 != 0) ++lower;
   const auto at = [lower](int r, int c) -> float& { return lower[eigen_lanes::packed_at(r - 1, c - 1)]; };
   Barrier barrier(team.members);
-  // The next group of rows to update and the next to finish its products, handed out in turn;
-  // member 0 sets each back to 0 once every member has passed the barrier after its use.
-  std::atomic<int> next_update{0}, next_finish{0};
+  // The progress of the products of each group of rows.
+  const auto done = std::make_unique<eigen_lanes::Chain::Done[]>(padded / kGroup);
 
   run_together(team.members, [&](int m) {
     float* own = scratch.members[static_cast<std::size_t>(m)].data();
@@ -304,6 +305,8 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
     for (int i = n; i >= 2; --i) {
       const int l = i - 1;
       if (l < kTeamOrder && members > 1) {
+        // Every member's writes of the last step done before member 0 goes on alone.
+        barrier.arrive_and_wait();
         if (m != 0) break;
         members = 1;
       }
@@ -351,35 +354,26 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
         next_u[l - 2] = next.f - next.g;
         w = next_u;
       }
-      // The groups go out longest first, every other one, then the ones between: neighbouring
-      // groups, which share cache lines of z, are seldom updated at the same time.
+      // Each member takes every members-th group in increasing order, as the chain of their
+      // products asks: the same rows at every step, which stay in that member's caches.
       const int groups = (size + kGroup - 1) / kGroup;
       {
-        const int half = (groups + 1) / 2;
-        for (int k = next_update++; k < groups; k = next_update++) {
-          const int g = k < half ? groups - 1 - 2 * k : groups - 2 - 2 * (k - half);
+        const eigen_lanes::Chain chain{done.get(), static_cast<long long>(i) << 32, next_p};
+        for (int g = m; g < groups; g += members) {
           const int r0 = g * kGroup;
           eigen_lanes::reduce_group_left(lower, r0, std::min(kGroup, size - r0), size, true, u, q, w, next_p + r0,
-                                         pad);
+                                         pad, chain);
         }
       }
       wait();
-      if (m == 0) next_update = 0;
-      if (w) {  // longest first
-        for (int g = next_finish++; g < groups; g = next_finish++) {
-          const int r0 = g * kGroup;
-          eigen_lanes::reduce_group_right(lower, r0, std::min(kGroup, size - r0), size, w, next_p + r0);
-        }
-      }
-      // Rows l and i written once every member has read them.
+      // Rows l and i written once every member has read them. No member reads them again in
+      // the reduction, and the next step writes row l once all have passed its barrier.
       {
         const Team now{members};
         const auto [c0, c1] = now.share(m, l);
         for (int c = c0; c < c1; ++c) at(l, c + 1) = row[c];
       }
       if (m == 0) at(i, l) = u[l - 1];
-      wait();
-      if (m == 0) next_finish = 0;
       current = 1 - current;
       have_p = !next.skip;
       if (m == 0) d[i] = h;

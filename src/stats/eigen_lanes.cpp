@@ -228,98 +228,6 @@ __attribute__((target("avx512f"))) void accumulate_panel_wide(int n, int j0, int
 
 // ---- Reduction -------------------------------------------------------------------------
 
-// Rows g0 .. g0+15 of columns 0 .. g0+tile-1, column c at rows + c * ld (rows is row g0 of
-// column 0): the left part by whole columns, then the diagonal tile, made symmetric, by columns.
-template <bool kUpdate>
-[[gnu::always_inline]] inline void group_left_t(float* rows, std::size_t ld, int g0, int tile, const float* u,
-                                                const float* q, const float* w, float* p) {
-  const Lanes16 ur = load<Lanes16>(u + g0);
-  const Lanes16 qr = load<Lanes16>(q + g0);
-  Lanes16 acc = {};
-  for (int c = 0; c < g0; ++c) {
-    float* col = rows + static_cast<std::size_t>(c) * ld;
-    Lanes16 x = load<Lanes16>(col);
-    if (kUpdate) {
-      x = x - ur * q[c] - qr * u[c];
-      store<Lanes16>(col, x);
-    }
-    if (w) acc = acc + x * w[c];
-  }
-  float t[16][16] = {};  // t[c][r]: A(g0 + r, g0 + c)
-  for (int c = 0; c < tile; ++c) {
-    float* col = rows + static_cast<std::size_t>(g0 + c) * ld;
-    for (int r = c; r < tile; ++r) {
-      if (kUpdate) col[r] = col[r] - u[g0 + r] * q[g0 + c] - q[g0 + r] * u[g0 + c];
-      t[c][r] = col[r];
-      t[r][c] = col[r];
-    }
-  }
-  if (!w) return;
-  for (int c = 0; c < tile; ++c) acc = acc + load<Lanes16>(t[c]) * w[g0 + c];
-  store<Lanes16>(p, acc);
-}
-
-template <bool kUpdate>
-[[gnu::always_inline]] inline void reduce_group_left_t(float* lower, int g0, int rows, int size, const float* u,
-                                                       const float* q, const float* w, float* p, float* pad) {
-  const int tile = std::min(16, size - g0);
-  float* const group = lower + packed_group(g0 / 16);
-  constexpr std::size_t ld = 16;
-  if (rows == 16) {
-    group_left_t<kUpdate>(group, ld, g0, tile, u, q, w, p);
-    return;
-  }
-  // A short group: its rows copied into whole vectors and back.
-  const int cols = g0 + tile;
-  for (int c = 0; c < cols; ++c) {
-    float* to = pad + static_cast<std::size_t>(c) * 16;
-    std::fill_n(to, 16, 0.0f);
-    const int first = std::max(0, c - g0);  // the lower triangle only
-    for (int r = first; r < rows; ++r) to[r] = group[static_cast<std::size_t>(c) * ld + r];
-  }
-  float sums[16];
-  group_left_t<kUpdate>(pad, 16, g0, tile, u, q, w, sums);
-  if (kUpdate)
-    for (int c = 0; c < cols; ++c) {
-      const int first = std::max(0, c - g0);
-      for (int r = first; r < rows; ++r) group[static_cast<std::size_t>(c) * ld + r] = pad[static_cast<std::size_t>(c) * 16 + r];
-    }
-  if (w) std::copy_n(sums, rows, p);
-}
-
-void reduce_group_left_plain(float* lower, int g0, int rows, int size, bool update, const float* u, const float* q,
-                             const float* w, float* p, float* pad) {
-  if (update)
-    reduce_group_left_t<true>(lower, g0, rows, size, u, q, w, p, pad);
-  else
-    reduce_group_left_t<false>(lower, g0, rows, size, u, q, w, p, pad);
-}
-
-__attribute__((target("avx512f"))) void reduce_group_left_wide(float* lower, int g0, int rows, int size, bool update,
-                                                               const float* u, const float* q, const float* w,
-                                                               float* p, float* pad) {
-  if (update)
-    reduce_group_left_t<true>(lower, g0, rows, size, u, q, w, p, pad);
-  else
-    reduce_group_left_t<false>(lower, g0, rows, size, u, q, w, p, pad);
-}
-
-// The right part of a whole group: the columns of the group below its diagonal tile, a tile of
-// 16 rows at a time turned so that a vector holds the group's 16 rows at one column c.
-void reduce_group_right_plain(const float* lower, int g0, int size, const float* w, float* p) {
-  Lanes16 acc = load<Lanes16>(p);
-  float t[16][16];  // t[a][k] = A(c0 + a, g0 + k)
-  for (int c0 = g0 + 16; c0 < size; c0 += 16) {
-    const int count = std::min(16, size - c0);
-    for (int k = 0; k < 16; ++k) {
-      const float* col = lower + packed_at(c0, g0 + k);
-      for (int a = 0; a < count; ++a) t[a][k] = col[a];
-    }
-    for (int a = 0; a < count; ++a) acc = acc + load<Lanes16>(t[a]) * w[c0 + a];
-  }
-  store<Lanes16>(p, acc);
-}
-
 // r[k] = row k of a 16-by-16 tile in, column k out. The zero-masking forms with every lane
 // on: the plain ones trip a false warning of GCC 12.
 __attribute__((target("avx512f"))) inline void transpose16(__m512 r[16]) {
@@ -349,6 +257,142 @@ __attribute__((target("avx512f"))) inline void transpose16(__m512 r[16]) {
   }
 }
 
+// x[k] = rows g0 .. g0+15 at column c0 + k in, x[a] = row g0 + a at columns c0 .. c0+15 out.
+template <bool kWide>
+[[gnu::always_inline]] inline void turn(Lanes16 x[16]) {
+  if constexpr (kWide) {
+    __m512 r[16];
+    for (int k = 0; k < 16; ++k) std::memcpy(&r[k], &x[k], sizeof r[k]);
+    transpose16(r);
+    for (int k = 0; k < 16; ++k) std::memcpy(&x[k], &r[k], sizeof r[k]);
+  } else {
+    float t[16][16];
+    for (int k = 0; k < 16; ++k)
+      for (int a = 0; a < 16; ++a) t[a][k] = x[k][a];
+    for (int a = 0; a < 16; ++a) x[a] = load<Lanes16>(t[a]);
+  }
+}
+
+// Rows g0 .. g0+15 of columns 0 .. g0+tile-1, column c at rows + c * ld (rows is row g0 of
+// column 0): the left part by tiles of 16 whole columns, then the diagonal tile, made
+// symmetric, by columns; the rows' sums go to `sums`. With a chain, the `count` real rows of
+// the group also add their terms to the products of the rows of each tile of the left part,
+// products[c0 ..], once the group above has added its own (see Chain).
+template <bool kUpdate, bool kWide>
+[[gnu::always_inline]] inline void group_left_t(float* rows, std::size_t ld, int g0, int tile, int count,
+                                                const float* u, const float* q, const float* w, float* sums,
+                                                const Chain& chain) {
+  const Lanes16 ur = load<Lanes16>(u + g0);
+  const Lanes16 qr = load<Lanes16>(q + g0);
+  const bool chained = w && chain.done;
+  const long long after = chain.tag + g0 / 16 - 1;  // the group above has added its terms
+  Lanes16 acc = {};
+  for (int c0 = 0; c0 < g0; c0 += 16) {
+    Lanes16 x[16];
+    for (int k = 0; k < 16; ++k) {
+      const int c = c0 + k;
+      float* col = rows + static_cast<std::size_t>(c) * ld;
+      x[k] = load<Lanes16>(col);
+      if (kUpdate) {
+        x[k] = x[k] - ur * q[c] - qr * u[c];
+        store<Lanes16>(col, x[k]);
+      }
+      if (w) acc = acc + x[k] * w[c];
+    }
+    if (chained) {
+      std::atomic<long long>& done = chain.done[c0 / 16].value;
+      turn<kWide>(x);
+      float* to = chain.products + c0;
+      while (done.load(std::memory_order_acquire) != after) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      }
+      Lanes16 sum = load<Lanes16>(to);
+      for (int a = 0; a < count; ++a) sum = sum + x[a] * w[g0 + a];
+      store<Lanes16>(to, sum);
+      done.store(after + 1, std::memory_order_release);
+    }
+  }
+  float t[16][16] = {};  // t[c][r]: A(g0 + r, g0 + c)
+  for (int c = 0; c < tile; ++c) {
+    float* col = rows + static_cast<std::size_t>(g0 + c) * ld;
+    for (int r = c; r < tile; ++r) {
+      if (kUpdate) col[r] = col[r] - u[g0 + r] * q[g0 + c] - q[g0 + r] * u[g0 + c];
+      t[c][r] = col[r];
+      t[r][c] = col[r];
+    }
+  }
+  if (!w) return;
+  for (int c = 0; c < tile; ++c) acc = acc + load<Lanes16>(t[c]) * w[g0 + c];
+  store<Lanes16>(sums, acc);
+}
+
+template <bool kUpdate, bool kWide>
+[[gnu::always_inline]] inline void reduce_group_left_t(float* lower, int g0, int rows, int size, const float* u,
+                                                       const float* q, const float* w, float* p, float* pad,
+                                                       const Chain& chain) {
+  const int tile = std::min(16, size - g0);
+  float* const group = lower + packed_group(g0 / 16);
+  constexpr std::size_t ld = 16;
+  if (rows == 16) {
+    group_left_t<kUpdate, kWide>(group, ld, g0, tile, rows, u, q, w, p, chain);
+  } else {
+    // A short group: its rows copied into whole vectors and back.
+    const int cols = g0 + tile;
+    for (int c = 0; c < cols; ++c) {
+      float* to = pad + static_cast<std::size_t>(c) * 16;
+      std::fill_n(to, 16, 0.0f);
+      const int first = std::max(0, c - g0);  // the lower triangle only
+      for (int r = first; r < rows; ++r) to[r] = group[static_cast<std::size_t>(c) * ld + r];
+    }
+    float sums[16];
+    group_left_t<kUpdate, kWide>(pad, 16, g0, tile, rows, u, q, w, sums, chain);
+    if (kUpdate)
+      for (int c = 0; c < cols; ++c) {
+        const int first = std::max(0, c - g0);
+        for (int r = first; r < rows; ++r)
+          group[static_cast<std::size_t>(c) * ld + r] = pad[static_cast<std::size_t>(c) * 16 + r];
+      }
+    if (w) std::copy_n(sums, rows, p);
+  }
+  // The group's own products are whole: the groups below may add theirs.
+  if (w && chain.done) chain.done[g0 / 16].value.store(chain.tag + g0 / 16, std::memory_order_release);
+}
+
+void reduce_group_left_plain(float* lower, int g0, int rows, int size, bool update, const float* u, const float* q,
+                             const float* w, float* p, float* pad, const Chain& chain) {
+  if (update)
+    reduce_group_left_t<true, false>(lower, g0, rows, size, u, q, w, p, pad, chain);
+  else
+    reduce_group_left_t<false, false>(lower, g0, rows, size, u, q, w, p, pad, chain);
+}
+
+__attribute__((target("avx512f"))) void reduce_group_left_wide(float* lower, int g0, int rows, int size, bool update,
+                                                               const float* u, const float* q, const float* w,
+                                                               float* p, float* pad, const Chain& chain) {
+  if (update)
+    reduce_group_left_t<true, true>(lower, g0, rows, size, u, q, w, p, pad, chain);
+  else
+    reduce_group_left_t<false, true>(lower, g0, rows, size, u, q, w, p, pad, chain);
+}
+
+// The right part of a whole group: the columns of the group below its diagonal tile, a tile of
+// 16 rows at a time turned so that a vector holds the group's 16 rows at one column c.
+void reduce_group_right_plain(const float* lower, int g0, int size, const float* w, float* p) {
+  Lanes16 acc = load<Lanes16>(p);
+  float t[16][16];  // t[a][k] = A(c0 + a, g0 + k)
+  for (int c0 = g0 + 16; c0 < size; c0 += 16) {
+    const int count = std::min(16, size - c0);
+    for (int k = 0; k < 16; ++k) {
+      const float* col = lower + packed_at(c0, g0 + k);
+      for (int a = 0; a < count; ++a) t[a][k] = col[a];
+    }
+    for (int a = 0; a < count; ++a) acc = acc + load<Lanes16>(t[a]) * w[c0 + a];
+  }
+  store<Lanes16>(p, acc);
+}
+
 __attribute__((target("avx512f"))) void reduce_group_right_wide(const float* lower, int g0, int size, const float* w,
                                                                 float* p) {
   __m512 acc = _mm512_loadu_ps(p);
@@ -363,8 +407,7 @@ __attribute__((target("avx512f"))) void reduce_group_right_wide(const float* low
     const int count = size - c0;
     const __mmask16 rows = static_cast<__mmask16>((1u << count) - 1u);
     __m512 r[16];
-    for (int k = 0; k < 16; ++k)
-      r[k] = _mm512_maskz_load_ps(rows, lower + packed_at(c0, g0 + k));
+    for (int k = 0; k < 16; ++k) r[k] = _mm512_maskz_load_ps(rows, lower + packed_at(c0, g0 + k));
     transpose16(r);
     for (int a = 0; a < count; ++a) acc = _mm512_add_ps(acc, _mm512_mul_ps(r[a], _mm512_set1_ps(w[c0 + a])));
   }
@@ -392,11 +435,11 @@ void accumulate_panel(int n, int j0, int width, const Steps& steps, MatView z, f
 }
 
 void reduce_group_left(float* lower, int g0, int rows, int size, bool update, const float* u, const float* q,
-                       const float* w, float* p, float* pad) {
+                       const float* w, float* p, float* pad, const Chain& chain) {
   if (wide())
-    reduce_group_left_wide(lower, g0, rows, size, update, u, q, w, p, pad);
+    reduce_group_left_wide(lower, g0, rows, size, update, u, q, w, p, pad, chain);
   else
-    reduce_group_left_plain(lower, g0, rows, size, update, u, q, w, p, pad);
+    reduce_group_left_plain(lower, g0, rows, size, update, u, q, w, p, pad, chain);
 }
 
 void reduce_group_right(const float* lower, int g0, int rows, int size, const float* w, float* p) {

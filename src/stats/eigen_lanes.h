@@ -3,6 +3,7 @@
 // processor, sixteen where it has 512-bit vectors. A lane does exactly the scalar operation
 // (32-bit, no fused multiply-add), and every element sees the operations of the published
 // procedure in their order, so both forms give the same bits as the plain loops.
+#include <atomic>
 #include <cstddef>
 
 #include "common/matrix.h"
@@ -55,15 +56,32 @@ inline std::size_t packed_at(int r, int c) {
   return packed_group(r / 16) + 16 * static_cast<std::size_t>(c) + static_cast<std::size_t>(r % 16);
 }
 
+// The products of a step formed while the step's update passes: each group of 16 rows adds the
+// terms of its rows to the products of the rows above it, a tile of 16 columns at a time, so
+// that no second pass reads the block. A row's product must still add the terms of the rows
+// below it in their order, so a group adds to a tile once the group just above it has: done[t]
+// holds tag + g for the last group g that added to tile t (g = t: the tile's own rows, which
+// begin its products), `tag` being new at each step. The groups of a step must be begun in
+// increasing order, each by a thread that then sees it through.
+struct Chain {
+  struct alignas(64) Done {
+    std::atomic<long long> value{-1};
+  };
+  Done* done = nullptr;  // none: no products below the diagonal here
+  long long tag = 0;
+  float* products = nullptr;  // the step's products, by row
+};
+
 // The reduction's rows g0 .. g0+15 (0-based, g0 a multiple of 16; the last group of an order
 // may be cut short, with `rows` < 16) of the active block of order `size`, held packed in
 // `lower`: every element of those rows (columns 0 .. row) gets the rank-two update
 // A(r,c) - u(r) q(c) - q(r) u(c) when `update`, and then, when w is not null,
 // p(r) = 0 + A(r,0) w(0) + ... over the columns up to the group's last, in column order
-// (A(r,c) for c > r is A(c,r)). u, q and w are read up to g0 + 15 (padded to that length).
-// `pad` holds size + 16 columns of 16 rows for a short group.
+// (A(r,c) for c > r is A(c,r)), and with a chain the rows' terms added to the products above
+// them. u, q and w are read up to g0 + 15 (padded to that length). `pad` holds size + 16
+// columns of 16 rows for a short group.
 void reduce_group_left(float* lower, int g0, int rows, int size, bool update, const float* u, const float* q,
-                       const float* w, float* p, float* pad);
+                       const float* w, float* p, float* pad, const Chain& chain = {});
 
 // The rest of those rows' products: p(r) += A(c,r) w(c) for c = g0+16 .. size-1 in order.
 void reduce_group_right(const float* lower, int g0, int rows, int size, const float* w, float* p);
