@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -418,64 +420,136 @@ void tred2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& 
 // blocks of rows: the rotations of a sweep touch neighbouring columns one after the other,
 // and each row of z goes through them in the order found, so applying many sweeps to a few
 // rows at a time keeps those rows in cache and leaves every element's arithmetic unchanged.
-// A team's members take a share of the rows each.
+// On a team, member 0 finds the rotations while the other members apply the batches it has
+// handed over, in order, a share of the rows each: finding them does not depend on z. Two
+// buffers take turns: member 0 fills one while the other is applied.
 class Rotations {
  public:
   Rotations(MatView z, int n, HtdqlScratch& scratch, const Team& team)
-      : z_(z), n_(n), team_(team), sweeps_(scratch.sweeps), cs_(scratch.cs), sn_(scratch.sn), pad_(scratch.pad) {
-    sweeps_.clear();
-    cs_.clear();
-    sn_.clear();
+      : z_(z), n_(n), team_(team), pad_(scratch.pad) {
+    buffers_[0] = Buffer{&scratch.sweeps, &scratch.cs, &scratch.sn};
+    buffers_[1] = Buffer{&scratch.sweeps_next, &scratch.cs_next, &scratch.sn_next};
+    for (Buffer& b : buffers_) b.clear();
     pad_.resize(static_cast<std::size_t>(n) * 16);
   }
 
   // A sweep from column m down to column l: rotation i (i = m-1 .. l) mixes columns i, i+1.
   void begin_sweep(int l, int m) {
-    sweeps_.push_back(l);
-    sweeps_.push_back(m);
+    buffers_[current_].sweeps->push_back(l);
+    buffers_[current_].sweeps->push_back(m);
   }
   void add(float cs, float sn) {
-    cs_.push_back(cs);
-    sn_.push_back(sn);
+    buffers_[current_].cs->push_back(cs);
+    buffers_[current_].sn->push_back(sn);
   }
   // Applies what was recorded once enough has gathered to be worth a pass over z.
   void apply_if_full() {
-    if (cs_.size() >= kBatch) apply();
+    if (buffers_[current_].cs->size() >= kBatch) apply();
   }
+  // Applies what was recorded: at once on one thread, else handed over to the other members.
   void apply() {
-    if (!sweeps_.empty()) {
-      const eigen_lanes::Sweeps sweeps{sweeps_.data(), sweeps_.size() / 2, cs_.data(), sn_.data()};
-      // Whole vectors of 16 rows to each member but the last.
-      const int units = (n_ + 15) / 16;
-      run_together(team_.members, [&](int m) {
-        const auto [u0, u1] = team_.share(m, units);
-        eigen_lanes::rotate_rows(sweeps, z_, u0 * 16, std::min(u1 * 16, n_), n_, pad_.data());
-      });
+    Buffer& b = buffers_[current_];
+    if (b.sweeps->empty()) return;
+    if (appliers_ == 0) {
+      eigen_lanes::rotate_rows(b.sweeps_of(), z_, 0, n_, n_, pad_.data());
+      b.clear();
+      return;
     }
-    sweeps_.clear();
-    cs_.clear();
-    sn_.clear();
+    {
+      const std::lock_guard<std::mutex> g(lock_);
+      done_[current_] = 0;
+      ++published_;
+    }
+    changed_.notify_all();
+    // The other buffer is free once every member has applied the batch it last held.
+    current_ = 1 - current_;
+    {
+      std::unique_lock<std::mutex> g(lock_);
+      changed_.wait(g, [&] { return published_ < 2 || done_[current_] == appliers_; });
+    }
+    buffers_[current_].clear();
+  }
+
+  // Runs `find` (the QL iteration, which records the rotations and applies them) and returns
+  // its result once every rotation it found is applied.
+  template <class Find>
+  bool find_and_apply(Find&& find) {
+    if (team_.members < 2) return find();
+    appliers_ = team_.members - 1;
+    bool found = false;
+    run_together(team_.members, [&](int m) {
+      if (m != 0) {
+        apply_batches(m - 1);
+        return;
+      }
+      found = find();
+      apply();
+      {
+        const std::lock_guard<std::mutex> g(lock_);
+        closed_ = true;
+      }
+      changed_.notify_all();
+    });
+    return found;
   }
 
  private:
   static constexpr std::size_t kBatch = std::size_t{1} << 18;  // rotations, 2 MB
 
+  struct Buffer {
+    std::vector<int>* sweeps;
+    std::vector<float>* cs;
+    std::vector<float>* sn;
+    void clear() {
+      sweeps->clear();
+      cs->clear();
+      sn->clear();
+    }
+    eigen_lanes::Sweeps sweeps_of() const { return {sweeps->data(), sweeps->size() / 2, cs->data(), sn->data()}; }
+  };
+
+  // Applier a's share of the rows through every batch handed over, in order, until member 0
+  // has handed over its last.
+  void apply_batches(int a) {
+    const Team appliers{appliers_};
+    const int units = (n_ + 15) / 16;  // whole vectors of 16 rows to each applier but the last
+    const auto [u0, u1] = appliers.share(a, units);
+    for (int batch = 0;; ++batch) {
+      {
+        std::unique_lock<std::mutex> g(lock_);
+        changed_.wait(g, [&] { return published_ > batch || closed_; });
+        if (published_ <= batch) return;
+      }
+      eigen_lanes::rotate_rows(buffers_[batch % 2].sweeps_of(), z_, u0 * 16, std::min(u1 * 16, n_), n_,
+                               pad_.data());
+      {
+        const std::lock_guard<std::mutex> g(lock_);
+        ++done_[batch % 2];
+      }
+      changed_.notify_all();
+    }
+  }
+
   MatView z_;
   int n_;
   const Team& team_;
-  std::vector<int>& sweeps_;
-  std::vector<float>& cs_;
-  std::vector<float>& sn_;
   std::vector<float>& pad_;
+  Buffer buffers_[2];
+  int current_ = 0;  // the buffer being filled
+  int appliers_ = 0;  // 0: rotations applied at once, on the calling thread
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int published_ = 0;      // batches handed over; batch k is in buffer k % 2
+  int done_[2] = {0, 0};   // the appliers done with the last batch in each buffer
+  bool closed_ = false;    // member 0 has handed over its last batch
 };
 
-// QL iteration with implicit shifts on the tridiagonal matrix (d, e); the rotations are
-// applied to the columns of z. Returns false when an eigenvalue needs a 31st iteration, with
-// every rotation found so far applied.
-bool tql2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
+// QL iteration with implicit shifts on the tridiagonal matrix (d, e); the rotations go to
+// `rotations`, for the columns of z. Returns false when an eigenvalue needs a 31st iteration,
+// with every rotation found so far handed to be applied.
+bool find_rotations(int n, Vec1 d, Vec1 e, Rotations& rotations) {
   for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
   e[n] = 0.0f;
-  Rotations rotations(z, n, scratch, team);
   float f = 0.0f;
   float b = 0.0f;
   for (int l = 1; l <= n; ++l) {
@@ -533,6 +607,12 @@ bool tql2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& t
   }
   rotations.apply();
   return true;
+}
+
+// The QL iteration with its rotations applied to z: on a team, while the next are found.
+bool tql2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
+  Rotations rotations(z, n, scratch, team);
+  return rotations.find_and_apply([&] { return find_rotations(n, d, e, rotations); });
 }
 
 // Selection sort of the pairs, largest first; among equal values the highest index wins.

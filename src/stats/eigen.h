@@ -56,6 +56,8 @@ struct HtdqlScratch {
   std::vector<std::vector<float>> panels;  // each thread's panel of columns
   std::vector<int> sweeps;                // the QL sweeps recorded, (l, m) pairs
   std::vector<float> cs, sn;              // and their rotations
+  std::vector<int> sweeps_next;           // on several threads: the batch filled while the
+  std::vector<float> cs_next, sn_next;    // other is applied
   std::vector<float> pad;                 // the last rows of z, padded to a whole vector
   // On several threads: the vectors divided by h copied out, the reduction's products (this
   // step's and the next), and each thread's own vectors.
