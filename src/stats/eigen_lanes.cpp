@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "stats/lanes.h"
 
@@ -303,10 +304,16 @@ template <bool kUpdate, bool kWide>
       std::atomic<long long>& done = chain.done[c0 / 16].value;
       turn<kWide>(x);
       float* to = chain.products + c0;
-      while (done.load(std::memory_order_acquire) != after) {
+      // The wait is short when every member has a processor of its own; now and then the
+      // processor goes to other threads, maybe the one awaited.
+      for (unsigned spin = 1; done.load(std::memory_order_acquire) != after; ++spin) {
+        if (spin % 64 == 0) {
+          std::this_thread::yield();
+        } else {
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+          __builtin_ia32_pause();
 #endif
+        }
       }
       Lanes16 sum = load<Lanes16>(to);
       for (int a = 0; a < count; ++a) sum = sum + x[a] * w[g0 + a];
