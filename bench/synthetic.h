@@ -7,17 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "../tests/support/splitmix.h"
+
 namespace lunvo::bench {
 
-// splitmix64: small, fast and the same everywhere.
-struct Draw {
-  std::uint64_t s;
-  std::uint64_t next() {
-    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
+// splitmix64 (the tests' generator): small, fast and the same everywhere.
+struct Draw : testing::SplitMix {
   double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // [0, 1)
   // A standard normal deviate (Box-Muller; one of the pair).
   double normal() {

@@ -1,5 +1,5 @@
 #pragma once
-// A small portable generator (splitmix64) for test data: the same numbers on every machine and
+// A small portable generator (splitmix64) for test and benchmark data: the same numbers on every machine and
 // with every library, so that recorded results do not move.
 #include <cstdint>
 
