@@ -46,7 +46,7 @@ __attribute__((target("avx512f"))) inline __m256 quotient(__m256 a, __m512d rd) 
   return _mm512_maskz_cvtpd_ps(all, _mm512_mul_pd(_mm512_maskz_cvtps_pd(all, a), rd));
 }
 
-bool has_wide_vectors() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"); }
+bool has_wide_vectors() { return has_wide_lanes() && __builtin_cpu_supports("avx512vl"); }
 
 __attribute__((target("avx512f,avx512vl"))) void wide_quotients(const float* a, int n, double rd, float* q) {
   const __m512d r = _mm512_set1_pd(rd);

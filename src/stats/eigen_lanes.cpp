@@ -423,7 +423,7 @@ __attribute__((target("avx512f"))) void reduce_group_right_wide(const float* low
 
 }  // namespace
 
-bool wide() { return __builtin_cpu_supports("avx512f"); }
+bool wide() { return has_wide_lanes(); }
 
 void rotate_rows(const Sweeps& sweeps, MatView z, int r0, int r1, int n_cols, float* pad) {
   if (wide())

@@ -17,4 +17,9 @@ inline Lanes load_lanes(const float* p) {
 
 inline void store_lanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
+// Whether the processor has sixteen-float lanes (AVX-512), asked at run time so that one build
+// runs on every x86-64 machine. The wide loops do each lane's scalar operation, as the narrow
+// ones do, so the choice never changes a bit.
+inline bool has_wide_lanes() { return __builtin_cpu_supports("avx512f"); }
+
 }  // namespace lunvo

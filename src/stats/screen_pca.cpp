@@ -100,8 +100,6 @@ void score_block(const CalibrationContext& in, int a0, int a1, int y0, const int
 using WideLanes = float __attribute__((vector_size(64)));
 constexpr int kWideLanes = 16;
 
-bool has_wide_lanes() { return __builtin_cpu_supports("avx512f"); }
-
 template <int kVectors, int kComponents>
 __attribute__((target("avx512f"))) inline void wide_score_block(const CalibrationContext& in, int a0, int a1, int y0,
                                                                const int* comp, ScreenScratch& s) {
