@@ -57,7 +57,8 @@ void read_dataset(Io& io, Run& run, Role role) {
 
   // A data set without variables or years cannot go on to the later stages.
   if (ds.vars < 1 || ds.years < 1) {
-    fail_with(io, "(/t5,'*** The ',a,' data set holds no variables or no years ***'/)", "(/t10,'*** The ',a,' data set holds no variables or no years ***'/)", texts.name);
+    fail_with(io, "(/t5,'*** The ',a,' data set holds no variables or no years ***'/)",
+              "(/t10,'*** The ',a,' data set holds no variables or no years ***'/)", texts.name);
   }
 
   if (run.options.save_intermediate()) {
