@@ -5,7 +5,10 @@
 // thread would have done them, and does everything that must happen in order there (console
 // and listing lines, files, pauses, the results of earlier items that later ones depend on).
 #include <atomic>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace lunvo {
 
@@ -28,6 +31,40 @@ inline constexpr double kParallelWork = 4.0e6;
 // everything runs on the calling thread: work(0, i), then take(i), item after item.
 void run_in_order(int threads, int count, int ahead, const std::function<void(int worker, int item)>& work,
                   const std::function<void(int item)>& take);
+
+// The slots of run_in_order: item i leaves what it leaves in slot (i - 1) % ahead(). Four per
+// worker, so that a worker seldom waits for the calling thread to take an earlier item; one on
+// a single thread.
+template <class Slot>
+class Slots {
+ public:
+  explicit Slots(int threads) : slots_(static_cast<std::size_t>(threads > 1 ? 4 * threads : 1)) {}
+  Slot& operator[](int item) { return slots_[static_cast<std::size_t>(item - 1) % slots_.size()]; }
+  int ahead() const { return static_cast<int>(slots_.size()); }
+
+ private:
+  std::vector<Slot> slots_;
+};
+
+// The scratch of workers 1 .. threads - 1 (worker 0, the calling thread, has the caller's own):
+// each made the first time its worker needs it and kept in `own`, which the caller holds for
+// the rest of the run. Each worker touches only its own element.
+template <class Scratch>
+class WorkerScratch {
+ public:
+  WorkerScratch(std::vector<std::unique_ptr<Scratch>>& own, int threads) : own_(own) {
+    if (threads > 1 && own_.size() < static_cast<std::size_t>(threads - 1))
+      own_.resize(static_cast<std::size_t>(threads - 1));
+  }
+  Scratch& of(int worker) {
+    std::unique_ptr<Scratch>& mine = own_[static_cast<std::size_t>(worker - 1)];
+    if (!mine) mine = std::make_unique<Scratch>();
+    return *mine;
+  }
+
+ private:
+  std::vector<std::unique_ptr<Scratch>>& own_;
+};
 
 // Runs work(member) for members 0 .. members - 1 at the same time, each on a thread of its own
 // (member 0 on the calling thread), and returns once all are done. The members may wait for one

@@ -224,33 +224,26 @@ void verify_models(Io& io, Run& run, Setting setting, int models, const VerifySe
   // One model's work: about the bootstrap's resamples of the calibration years.
   const double work = static_cast<double>(BOOTSTRAP_REPLICATES) * (st.cal_years + st.period.years());
   const int threads = worker_threads(run.threads, models, work, pauses);
-  std::vector<std::unique_ptr<VerifyWork>>& own = run.verification.own;
-  if (threads > 1 && static_cast<int>(own.size()) < threads - 1) own.resize(static_cast<std::size_t>(threads - 1));
+  WorkerScratch<VerifyWork> own(run.verification.own, threads);
   // What one model leaves: its report, its series' number and its statistics.
   struct Slot {
     Report report;
     int number = 0;
     ModelVerification result;
   };
-  std::vector<Slot> slots(static_cast<std::size_t>(threads > 1 ? 4 * threads : 1));
-  const auto slot_of = [&](int k) -> Slot& { return slots[static_cast<std::size_t>(k - 1) % slots.size()]; };
+  Slots<Slot> slots(threads);
 
   // Every model reads only the run's series and its own reconstruction column, and writes only
   // that column (re-centring), its worker's work block and its slot.
   const auto model = [&](int w, int k) {
-    VerifyWork* work_block = &run.verification.work;
-    if (w > 0) {
-      auto& mine = own[static_cast<std::size_t>(w - 1)];
-      if (!mine) mine = std::make_unique<VerifyWork>();
-      work_block = mine.get();
-    }
-    Slot& slot = slot_of(k);
+    VerifyWork& work_block = w == 0 ? run.verification.work : own.of(w);
+    Slot& slot = slots[k];
     const ModelSeries series = series_of(run, setting, k);
     slot.number = series.number;
-    slot.result = verify_model(st, series, *work_block, slot.report);
+    slot.result = verify_model(st, series, work_block, slot.report);
   };
   const auto take = [&](int k) {
-    Slot& slot = slot_of(k);
+    Slot& slot = slots[k];
     const ModelVerification& v = slot.result;
     tables.label(k) = slot.number;
     tables.moments(k) = v.moments;
@@ -268,7 +261,7 @@ void verify_models(Io& io, Run& run, Setting setting, int models, const VerifySe
       read_answer(io, {"(/1x,'<ret> to continue or / to stop',1x,$)", 1, kStop}, answer);
     }
   };
-  run_in_order(threads, models, static_cast<int>(slots.size()), model, take);
+  run_in_order(threads, models, slots.ahead(), model, take);
   tables.listed = models;
 }
 

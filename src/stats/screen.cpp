@@ -107,13 +107,9 @@ void screen(Io& io, ScreenOptions& options, const CalibrationContext& in, Screen
   // decomposition of the screened correlations.
   const double work = static_cast<double>(in.nx) * (in.x_years + in.cal_years + in.nx);
   const int threads = workers ? worker_threads(workers->threads, in.ny, work, pauses) : 1;
-  if (threads > 1 && static_cast<int>(workers->own.size()) < threads - 1) workers->own.resize(threads - 1);
-  const auto scratch_of = [&](int w) -> ScreenScratch& {
-    if (w == 0) return s;
-    auto& own = workers->own[static_cast<std::size_t>(w - 1)];
-    if (!own) own = std::make_unique<ScreenWorkers::Own>();
-    return own->scratch;
-  };
+  std::vector<std::unique_ptr<ScreenWorkers::Own>> none;
+  WorkerScratch<ScreenWorkers::Own> own(workers ? workers->own : none, threads);
+  const auto scratch_of = [&](int w) -> ScreenScratch& { return w == 0 ? s : own.of(w).scratch; };
   // What one predictand leaves: its report, its screened predictors and its reconstruction.
   struct Slot {
     Report report;
@@ -121,19 +117,18 @@ void screen(Io& io, ScreenOptions& options, const CalibrationContext& in, Screen
     std::vector<int> screened;
     std::vector<float> recon;
   };
-  std::vector<Slot> slots(static_cast<std::size_t>(threads > 1 ? 4 * threads : 1));
-  const auto slot_of = [&](int j) -> Slot& { return slots[static_cast<std::size_t>(j - 1) % slots.size()]; };
+  Slots<Slot> slots(threads);
 
   int m = 0;
   const auto predictand = [&](int w, int j) {
     ScreenScratch& scratch = scratch_of(w);
-    Slot& slot = slot_of(j);
+    Slot& slot = slots[j];
     slot.outcome = screen_predictand(in, options, j, scratch, slot.report);
     slot.screened.assign(scratch.screened.begin(), scratch.screened.begin() + slot.outcome.screened);
     if (slot.outcome.model) slot.recon.assign(scratch.recon.begin(), scratch.recon.begin() + in.x_years);
   };
   const auto take = [&](int j) {
-    Slot& slot = slot_of(j);
+    Slot& slot = slots[j];
     slot.report.play(io);
     const int q = slot.outcome.screened;
     std::copy_n(slot.screened.begin(), q,
@@ -150,7 +145,7 @@ void screen(Io& io, ScreenOptions& options, const CalibrationContext& in, Screen
       read_answer(io, {"(/1x,'<ret> to continue or / to stop',1x,$)", 1, kStop}, answer);
     }
   };
-  run_in_order(threads, in.ny, static_cast<int>(slots.size()), predictand, take);
+  run_in_order(threads, in.ny, slots.ahead(), predictand, take);
   results.model_count = m;
   if (m == 0) end_run(kStatusFailed, "No regression models passed");
 }
