@@ -223,11 +223,24 @@ void check_short(Io& io, RecordWarnings& warned, int d, const std::string& buffe
 // A record that does not decode but whose year field reads as a year its place expects: a year
 // record with a damaged value. After year records of dataset d it is the year that comes next
 // (after the last year record's, or at its place `due`); such a record ends the dataset and is
-// read as the next dataset's title, as any record that does not decode. Before the first year
+// read as the next dataset's title, as any record that does not decode (after the last dataset
+// nothing more is read: the record and those after it are left unread). Before the first year
 // record it is the year before that record's: it was passed over as a record before the years.
 // Either way the record is read as before; the user is told which value failed and what became
 // of the record.
-enum class DamagedFate { kNextTitle, kPassedOver };
+enum class DamagedFate { kNextTitle, kLeftUnread, kPassedOver };
+
+std::string_view fate_text(DamagedFate fate) {
+  switch (fate) {
+    case DamagedFate::kNextTitle:
+      return "the record is taken as the next dataset's title";
+    case DamagedFate::kLeftUnread:
+      return "the dataset ends there and the records from it on are not read";
+    case DamagedFate::kPassedOver:
+      break;
+  }
+  return "the record is passed over";
+}
 
 void check_damaged(Io& io, int d, const std::string& buffer, std::string_view layout, long long next_year,
                    long long due, std::size_t line, DamagedFate fate) {
@@ -238,8 +251,7 @@ void check_damaged(Io& io, int d, const std::string& buffer, std::string_view la
   const int field = first_unreadable_field(buffer, layout, 12);
   const std::string what =
       field >= 1 ? "the " + std::string(kMonthNames[static_cast<std::size_t>(field - 1)]) + " value of " : "the record of ";
-  const std::string_view became =
-      fate == DamagedFate::kNextTitle ? "the record is taken as the next dataset's title" : "the record is passed over";
+  const std::string_view became = fate_text(fate);
   io.con("(1x,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", dataset_name(d), what,
          std::to_string(year), std::to_string(line), r.message, became);
   io.lst("(t10,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", dataset_name(d), what,
@@ -249,10 +261,10 @@ void check_damaged(Io& io, int d, const std::string& buffer, std::string_view la
 // Reads the year records of dataset d into the monthly value vector: the title and up to four
 // more records before them, the years up to a record that is not a year (stepped back over: it
 // is the next title) or the end of the file. Returns the number of year records, 0 when the file
-// ends before any. The years are those of their places after the first year record; a record
-// whose year differs, one too short for its layout and a damaged year record (among the years,
-// or the last record passed over before them) are named.
-int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, InFile& file, int d,
+// ends before any (`last`: no dataset follows d). The years are those of their places after
+// the first year record; a record whose year differs, one too short for its layout and a
+// damaged year record (among the years, or the last record passed over before them) are named.
+int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, InFile& file, int d, bool last,
                          const RecordLayout& layout, const ClimateMask& mask, char coord_code, int& y0) {
   const std::size_t at = static_cast<std::size_t>(d - 1);
   const bool header_coords = coord_code == '1' || coord_code == '2' || coord_code == '3';
@@ -295,7 +307,8 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
     }
     if (records > 0) {
       check_damaged(io, d, buffer, record_layout, static_cast<long long>(last_year) + 1,
-                    static_cast<long long>(y0) + records, file.position(), DamagedFate::kNextTitle);
+                    static_cast<long long>(y0) + records, file.position(),
+                    last ? DamagedFate::kLeftUnread : DamagedFate::kNextTitle);
       file.backspace();
       return records;
     }
@@ -352,7 +365,7 @@ SeasonResult season(Io& io, ClimateState& state, MatView work, InFile& file, int
     }
 
     int y0 = 0;
-    const int records = read_dataset_records(io, state, monthly, file, d, layout, mask, coord_code, y0);
+    const int records = read_dataset_records(io, state, monthly, file, d, d == count, layout, mask, coord_code, y0);
     if (records == 0) break;  // the file has ended: no more datasets
     const std::size_t at = static_cast<std::size_t>(d - 1);
     const MaskTarget target{MatView{state.staging.col((d - 1) * width + 1), CLIMATE_STAGING_ROWS, width}, d,

@@ -417,6 +417,15 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
          EXPECT_EQ(ds.names[12], padded(damaged, NAME_LENGTH));
          EXPECT_EQ(ds.vars, 36);
        }},
+      // In the last dataset nothing reads the record as a title: that dataset ends before it.
+      {"a damaged month in the last dataset", edit_line(good, 28, damaged),
+       {"*** Climate dataset 3: the July value of 1905 (line 28) does not read: Illegal character in numeric "
+        "input; the dataset ends there and the records from it on are not read"},
+       [](const DataSet& ds, const std::string&) {
+         EXPECT_EQ(ds.first_year, 1901);
+         EXPECT_EQ(ds.years, 4);
+         EXPECT_EQ(ds.vars, 36);
+       }},
       // Damaged as dataset 2's first year record, it is passed over as a record before the years:
       // the dataset begins in 1902.
       {"a damaged month in a first year record",
