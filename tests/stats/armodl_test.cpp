@@ -272,7 +272,9 @@ TEST(Armodl, DegeneratePeriodsLeaveFiniteColumns) {
     const std::vector<std::string> lines = l.listing_lines();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[1], "            1       0   0.000     -Inf");
-    if (length == 1) EXPECT_EQ(lines[3], "            3       0   0.000     -Inf");
+    if (length == 1) {
+      EXPECT_EQ(lines[3], "            3       0   0.000     -Inf");
+    }
     EXPECT_EQ(l.listing().find("NaN"), std::string::npos) << l.listing();
   }
 }
