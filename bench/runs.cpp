@@ -1,10 +1,16 @@
 // Whole runs timed per size. For each case: write its data (synthetic cases once per shape),
 // run the program once with the case's typed answers to get the log of an interactive run,
 // then time replays of that log, each in a process of its own, on one thread and on all the
-// machine's cores: wall time and peak resident size. Each run goes as far as the program
+// CPUs the program may use: wall time and peak resident size. Each run goes as far as the program
 // goes; the last console line says where it ended.
 //
-//   lunvo_bench_runs [--smoke] [--repeat N] [--dir FOLDER] [CASE ...]
+// With --busy, every run is timed while one process spins on each CPU the program may use,
+// and the last column gives the ratio of the run on all cores to the run on one thread. The
+// runs on one thread and on all cores take turns, so that both meet the same load.
+//
+//   lunvo_bench_runs [--smoke] [--busy] [--repeat N] [--dir FOLDER] [CASE ...]
+#include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +23,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +67,7 @@ std::string calibration(int first, int last) { return std::to_string(first) + "\
 // takes the end of the answers as Return.
 const std::string kPointByPoint = "1\n";
 const std::string kOrthogonalSpatial = "2\n1\n";
+const std::string kOrthogonalSpatialAll = "2\n4\n";  // every predictand component kept
 const std::string kRegressionOptions = "0.05\n2\n1\n3\nS\n";
 const std::string kVerification = "S\n";
 
@@ -112,6 +120,10 @@ std::vector<Case> cases() {
   // At full capacity neither data set is prewhitened (the autoregressive backcasts need rows
   // beyond the 2500 and 200 years) and the 3301 predictands are index series (more than the
   // 2000 climate datasets a file may hold).
+  // The predictand correlations decomposed on a team of threads: 700 climate datasets, every
+  // component kept.
+  synthetic("field-osr-700", "field: 40 x 500 years, 700 x 100 years, orthogonal spatial, all components",
+            DataShape{40, 1501, 500, 700, 1901, 100, 17}, 1501, true, 1931, kOrthogonalSpatialAll, false, true);
   synthetic("capacity-pbp", "capacity: 1321 x 2500 years, 3301 x 200 years, point by point", capacity, 0, false,
             2351, kPointByPoint, false);
   synthetic("capacity-osr", "capacity: 1321 x 2500 years, 3301 x 200 years, orthogonal spatial", capacity, 0,
@@ -209,6 +221,36 @@ Timing run_program(const fs::path& dir, const std::string& input, const std::str
   return t;
 }
 
+// One process spinning on each CPU this process may use, for as long as it lives: the busy
+// machine on which a run with many threads must not fall far behind one on a single thread.
+class Spinners {
+ public:
+  Spinners() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    for (int i = 0; i < cpus; ++i) {
+      const pid_t pid = fork();
+      if (pid < 0) throw std::runtime_error("fork failed");
+      if (pid == 0) {
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      pids_.push_back(pid);
+    }
+  }
+  ~Spinners() {
+    for (const pid_t pid : pids_) kill(pid, SIGKILL);
+    for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  Spinners(const Spinners&) = delete;
+  Spinners& operator=(const Spinners&) = delete;
+  int count() const { return static_cast<int>(pids_.size()); }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
 std::string last_line(const std::string& text) {
   std::string t = text;
   while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
@@ -224,6 +266,7 @@ std::string last_line(const std::string& text) {
 int main(int argc, char** argv) {
   using namespace lunvo::bench;
   bool smoke = false;
+  bool busy = false;
   int repeat = 3;
   fs::path work = fs::current_path() / "runs";
   std::vector<std::string> wanted;
@@ -231,20 +274,25 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--smoke") {
       smoke = true;
+    } else if (a == "--busy") {
+      busy = true;
     } else if (a == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--dir" && i + 1 < argc) {
       work = argv[++i];
     } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "usage: %s [--smoke] [--repeat N] [--dir FOLDER] [CASE ...]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--smoke] [--busy] [--repeat N] [--dir FOLDER] [CASE ...]\n", argv[0]);
       return 2;
     } else {
       wanted.push_back(a);
     }
   }
   try {
-    std::printf("%-14s %-6s %8s | %9s %9s %8s | %9s %9s %8s | %s\n", "case", "status", "typed s", "1 thread s",
-                "min s", "peak MB", "all s", "min s", "peak MB", "where the run ended");
+    std::printf("%-14s %-6s %8s | %9s %9s %8s | %9s %9s %8s | ", "case", "status", "typed s", "1 thread s",
+                "min s", "peak MB", "all s", "min s", "peak MB");
+    if (busy) std::printf("%7s | ", "all/1");
+    std::printf("%s\n", "where the run ended");
+    if (busy) std::printf("(busy: one spinning process on each CPU this process may use)\n");
     for (const Case& c : cases()) {
       const bool chosen = wanted.empty() ? (smoke ? c.in_smoke : c.in_full)
                                          : std::find(wanted.begin(), wanted.end(), c.name) != wanted.end();
@@ -264,26 +312,33 @@ int main(int argc, char** argv) {
         long peak = 0;
         int status = 0;
       };
-      const auto timed = [&](int threads) {
-        std::vector<double> seconds;
-        Summary sum;
+      // One thread and all CPUs in turn, each summed up by its median and least time.
+      std::vector<double> seconds[2];
+      Summary sums[2];
+      {
+        std::unique_ptr<Spinners> spinners;
+        if (busy) spinners = std::make_unique<Spinners>();
         for (int r = 0; r < repeat; ++r) {
-          const Timing t = run_program(dir, "replay.txt", "console.txt", threads);
-          seconds.push_back(t.seconds);
-          sum.peak = std::max(sum.peak, t.peak_kb);
-          sum.status = t.status;
+          for (int k = 0; k < 2; ++k) {
+            const Timing t = run_program(dir, "replay.txt", "console.txt", k == 0 ? 1 : 0);
+            seconds[k].push_back(t.seconds);
+            sums[k].peak = std::max(sums[k].peak, t.peak_kb);
+            sums[k].status = t.status;
+          }
         }
-        std::sort(seconds.begin(), seconds.end());
-        sum.median = seconds[seconds.size() / 2];
-        sum.least = seconds.front();
-        return sum;
-      };
-      const Summary one = timed(1);
-      const Summary all = timed(0);
-      std::printf("%-14s %-6d %8.3f | %9.3f %9.3f %8.1f | %9.3f %9.3f %8.1f | %s\n", c.name.c_str(),
+      }
+      for (int k = 0; k < 2; ++k) {
+        std::sort(seconds[k].begin(), seconds[k].end());
+        sums[k].median = seconds[k][seconds[k].size() / 2];
+        sums[k].least = seconds[k].front();
+      }
+      const Summary& one = sums[0];
+      const Summary& all = sums[1];
+      std::printf("%-14s %-6d %8.3f | %9.3f %9.3f %8.1f | %9.3f %9.3f %8.1f | ", c.name.c_str(),
                   one.status == all.status ? all.status : -1, typed.seconds, one.median, one.least,
-                  static_cast<double>(one.peak) / 1024.0, all.median, all.least, static_cast<double>(all.peak) / 1024.0,
-                  last_line(slurp(dir / "console.txt")).c_str());
+                  static_cast<double>(one.peak) / 1024.0, all.median, all.least, static_cast<double>(all.peak) / 1024.0);
+      if (busy) std::printf("%7.2f | ", all.median / one.median);
+      std::printf("%s\n", last_line(slurp(dir / "console.txt")).c_str());
       std::fflush(stdout);
     }
   } catch (const std::exception& e) {

@@ -125,9 +125,10 @@ void run_together(int members, const std::function<void(int member)>& work) {
   for (std::thread& t : pool) t.join();
 }
 
-void Barrier::arrive_and_wait() {
+void Barrier::arrive_and_wait(const std::function<void()>* last) {
   const unsigned round = round_.load(std::memory_order_acquire);
   if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == members_) {
+    if (last && *last) (*last)();
     arrived_.store(0, std::memory_order_relaxed);
     round_.fetch_add(1, std::memory_order_release);
     round_.notify_all();

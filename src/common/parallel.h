@@ -77,9 +77,15 @@ void run_together(int members, const std::function<void(int member)>& work);
 class Barrier {
  public:
   explicit Barrier(int members) : members_(members) {}
-  void arrive_and_wait();
+  void arrive_and_wait() { arrive_and_wait(nullptr); }
+  // The same, and the last member to arrive runs `last` before letting the others go: what it
+  // writes there is seen by every member after the round, so all of them can take the same
+  // decision from it.
+  void arrive_and_wait(const std::function<void()>& last) { arrive_and_wait(&last); }
 
  private:
+  void arrive_and_wait(const std::function<void()>* last);
+
   const int members_;
   std::atomic<int> arrived_{0};
   std::atomic<unsigned> round_{0};

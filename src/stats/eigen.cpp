@@ -5,6 +5,7 @@
 #include <cassert>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <cmath>
@@ -221,6 +222,54 @@ void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch, const Team& tea
   });
 }
 
+// Whether a team's members wait more than they work. Each step ends at a barrier, and a member
+// that has lost its processor to other work holds up every other member there and in the chain
+// of the products: on a machine whose cores are busy, a team of many threads is far slower
+// than one. Each member adds up the time it waited; at each step's barrier the last member to
+// arrive compares the waits of the last few milliseconds with the members' time in them, and
+// once the waits are more than half of it, the team decides to go on with one member. Every
+// count of members gives the same bits, so the change part-way changes no result.
+class Watch {
+ public:
+  explicit Watch(int members)
+      : members_(members), arrivals_(std::make_unique<Arrival[]>(static_cast<std::size_t>(members))),
+        since_(eigen_lanes::clock_ns()) {}
+
+  // Member m arrives at a barrier, having waited `waited` nanoseconds since the last one.
+  void arrive(int m, long long waited) {
+    arrivals_[static_cast<std::size_t>(m)].at = eigen_lanes::clock_ns();
+    if (waited > 0) waits_.fetch_add(waited, std::memory_order_relaxed);
+  }
+  // Run by the last member to arrive at a barrier: every member's arrival is seen.
+  void judge() {
+    const long long now = eigen_lanes::clock_ns();
+    long long waits = waits_.exchange(0, std::memory_order_relaxed);
+    for (int m = 0; m < members_; ++m) waits += now - arrivals_[static_cast<std::size_t>(m)].at;
+    window_waits_ += waits;
+    const long long span = now - since_;
+    if (span < kWindow) return;
+    if (2 * window_waits_ > static_cast<long long>(members_) * span) slow_.store(true, std::memory_order_relaxed);
+    since_ = now;
+    window_waits_ = 0;
+  }
+  // The team should go on with one member; the same answer to every member between two
+  // barriers.
+  bool slow() const { return slow_.load(std::memory_order_relaxed); }
+
+ private:
+  static constexpr long long kWindow = 2'000'000;  // nanoseconds judged together
+  struct alignas(64) Arrival {
+    long long at = 0;
+  };
+  const int members_;
+  const std::unique_ptr<Arrival[]> arrivals_;  // each written by its member, read by the last
+  // The span being judged and the waits in it; only the last arrivals touch them.
+  long long since_;
+  long long window_waits_ = 0;
+  std::atomic<long long> waits_{0};  // the members' waits in the chain since the last barrier
+  std::atomic<bool> slow_{false};
+};
+
 // The Householder reduction on a team: the same steps, the same operations on every element in
 // the same order as in reduce(), but only the lower triangle of the active block is kept, and
 // its rows are shared out in groups of 16 among the members. While it runs, the triangle is
@@ -240,7 +289,7 @@ void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch, const Team& tea
 // a barrier; the updated row written. Each member takes every members-th group. Once the
 // active block is small, member 0 does the last steps alone. On one thread this form is also
 // the faster: it streams half the block.
-void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
+void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, Team& team) {
   constexpr int kGroup = 16;
   constexpr int kTeamOrder = 512;  // the smallest active block shared out
   const std::size_t padded = (static_cast<std::size_t>(n) + 2 * kGroup - 1) / kGroup * kGroup;
@@ -256,6 +305,8 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
   while (reinterpret_cast<std::uintptr_t>(lower) % 64 != 0) ++lower;
   const auto at = [lower](int r, int c) -> float& { return lower[eigen_lanes::packed_at(r - 1, c - 1)]; };
   Barrier barrier(team.members);
+  Watch watch(team.members);
+  const std::function<void()> judge = [&watch] { watch.judge(); };
   // The progress of the products of each group of rows.
   const auto done = std::make_unique<eigen_lanes::Chain::Done[]>(padded / kGroup);
 
@@ -270,11 +321,20 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
     int current = 0;
     bool have_p = false;
 
-    // The members at work this step: all of them while the active block is large, then member 0
-    // alone, where a step's work is too small to share.
+    // The members at work this step: all of them while the active block is large and they keep
+    // their processors, then member 0 alone, where a step's work is too small to share.
     int members = team.members;
-    const auto wait = [&] {
-      if (members > 1) barrier.arrive_and_wait();
+    long long waited = 0;  // this member's waits in the chain since it last arrived at a barrier
+    // Waits for the other members at work; false when this member is to stop, the team having
+    // found that it waits more than it works (member 0 then goes on alone).
+    const auto wait = [&]() -> bool {
+      if (members <= 1) return true;
+      watch.arrive(m, waited);
+      waited = 0;
+      barrier.arrive_and_wait(judge);
+      if (!watch.slow()) return true;
+      members = 1;
+      return m == 0;
     };
     // The whole product of the active block of order `size` with w, into p.
     const auto full_product = [&](int size, const float* w, float* p) {
@@ -301,10 +361,10 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
             for (int r = std::max(0, c - r0); r < rows; ++r) to[r] = z.col(c + 1)[r0 + r];
         }
       }
-      wait();
     }
+    const bool working = wait();
     for (int k = 0; k < n - 1; ++k) row[k] = at(n, k + 1);
-    for (int i = n; i >= 2; --i) {
+    for (int i = n; working && i >= 2; --i) {
       const int l = i - 1;
       if (l < kTeamOrder && members > 1) {
         // Every member's writes of the last step done before member 0 goes on alone.
@@ -329,7 +389,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
       float* p = product[current];
       if (!have_p) {
         full_product(l, u, p);
-        wait();
+        if (!wait()) break;
       }
       float* zi = z.col(i);
       float f = 0.0f;
@@ -360,14 +420,14 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
       // products asks: the same rows at every step, which stay in that member's caches.
       const int groups = (size + kGroup - 1) / kGroup;
       {
-        const eigen_lanes::Chain chain{done.get(), static_cast<long long>(i) << 32, next_p};
+        const eigen_lanes::Chain chain{done.get(), static_cast<long long>(i) << 32, next_p, &waited};
         for (int g = m; g < groups; g += members) {
           const int r0 = g * kGroup;
           eigen_lanes::reduce_group_left(lower, r0, std::min(kGroup, size - r0), size, true, u, q, w, next_p + r0,
                                          pad, chain);
         }
       }
-      wait();
+      if (!wait()) break;
       // Rows l and i written once every member has read them. No member reads them again in
       // the reduction, and the next step writes row l once all have passed its barrier.
       {
@@ -381,15 +441,21 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
       if (m == 0) d[i] = h;
     }
     // The lower triangle back in z, once member 0 has done the last steps: a member's share of
-    // the columns each.
-    if (team.members > 1) barrier.arrive_and_wait();
-    const auto [c0, c1] = team.share(m, n);
+    // the columns each, or member 0 alone when the team has found itself slow.
+    if (watch.slow() && m != 0) return;
+    if (!watch.slow() && team.members > 1) barrier.arrive_and_wait();
+    const Team back = watch.slow() ? Team{} : team;
+    const auto [c0, c1] = back.share(m, n);
     for (int c = c0; c < c1; ++c) {
       float* zc = z.col(c + 1);
       for (int r = c; r < n; ++r) zc[r] = lower[eigen_lanes::packed_at(r, c)];
     }
   });
   scratch.lower = {};  // not needed by the accumulation, which takes room of its own
+  if (watch.slow()) {
+    team = Team{};
+    scratch.went_alone = true;
+  }
 }
 
 // Householder reduction of the lower triangle of z to tridiagonal form: on return d holds the
@@ -406,7 +472,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const 
 //   columns, so that each step passes over the block once;
 // - the accumulation of the transformations runs over panels of columns, each column a row of
 //   a small panel held in cache, with the Householder vectors copied out beforehand.
-void tred2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, const Team& team) {
+void tred2(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, Team& team) {
   if (n >= kHtdqlTeamOrder)
     reduce_team(n, d, e, z, scratch, team);
   else
@@ -658,7 +724,8 @@ void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& l
     throw std::logic_error("htdql: matrix larger than its storage");
   const Vec1 d1{d.first(static_cast<std::size_t>(n))};
   const Vec1 e1{e.first(static_cast<std::size_t>(n))};
-  const Team team = team_for(n, threads);
+  Team team = team_for(n, threads);
+  scratch.went_alone = false;
   tred2(n, d1, e1, z, scratch, team);
   if (!tql2(n, d1, e1, z, scratch, team)) {
     listing.put("('0>>SBR HTDQL: EIGENVECTOR COMPUTATION TERMINATED',' AFTER 30 ITERATIONS')");

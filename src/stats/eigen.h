@@ -37,8 +37,9 @@ inline constexpr int kHtdqlMaxIterations = 30;
 //   ends in the failure exit after 30 rounds instead of being returned as a result.
 //
 // `threads` is the count of threads it may work on (0: the machine's cores); a matrix of order
-// below kHtdqlTeamOrder is always decomposed on the calling thread alone. Every count gives the
-// same bits.
+// below kHtdqlTeamOrder is always decomposed on the calling thread alone. A team whose members
+// wait for one another more than they work, as on a machine whose processors are busy with
+// other work, finishes on one thread. Every count gives the same bits.
 void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, int threads = 1);
 
 // The smallest order decomposed on several threads: below it, starting them costs more than
@@ -64,6 +65,9 @@ struct HtdqlScratch {
   std::vector<float> columns, products;
   std::vector<float> lower;  // the reduction's lower triangle, packed (released once done)
   std::vector<std::vector<float>> members;
+  // The last decomposition's team found that its members waited more than they worked (their
+  // processors busy with other work) and finished on one thread.
+  bool went_alone = false;
 };
 void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch,
            int threads = 1);

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -305,9 +306,13 @@ template <bool kUpdate, bool kWide>
       turn<kWide>(x);
       float* to = chain.products + c0;
       // The wait is short when every member has a processor of its own; now and then the
-      // processor goes to other threads, maybe the one awaited.
+      // processor goes to other threads, maybe the one awaited. A wait longer than a short
+      // spin is timed, so that the team can tell when its members keep losing their
+      // processors.
+      long long since = 0;
       for (unsigned spin = 1; done.load(std::memory_order_acquire) != after; ++spin) {
         if (spin % 64 == 0) {
+          if (since == 0 && chain.waited) since = clock_ns();
           std::this_thread::yield();
         } else {
 #if defined(__x86_64__) || defined(__i386__)
@@ -315,6 +320,7 @@ template <bool kUpdate, bool kWide>
 #endif
         }
       }
+      if (since != 0) *chain.waited += clock_ns() - since;
       Lanes16 sum = load<Lanes16>(to);
       for (int a = 0; a < count; ++a) sum = sum + x[a] * w[g0 + a];
       store<Lanes16>(to, sum);
@@ -424,6 +430,11 @@ __attribute__((target("avx512f"))) void reduce_group_right_wide(const float* low
 }  // namespace
 
 bool wide() { return has_wide_lanes(); }
+
+long long clock_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void rotate_rows(const Sweeps& sweeps, MatView z, int r0, int r1, int n_cols, float* pad) {
   if (wide())

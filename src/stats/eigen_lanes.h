@@ -70,7 +70,13 @@ struct Chain {
   Done* done = nullptr;  // none: no products below the diagonal here
   long long tag = 0;
   float* products = nullptr;  // the step's products, by row
+  // Where the thread adds the nanoseconds it waited for the groups above, beyond a short spin
+  // (none: not counted).
+  long long* waited = nullptr;
 };
+
+// Nanoseconds of a steady clock.
+long long clock_ns();
 
 // The reduction's rows g0 .. g0+15 (0-based, g0 a multiple of 16; the last group of an order
 // may be cut short, with `rows` < 16) of the active block of order `size`, held packed in

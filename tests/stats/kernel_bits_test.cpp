@@ -5,6 +5,7 @@
 // and on the hardest operands, and cross against its plain form on data whose quotients leave
 // the range where the reciprocal may stand in for the division.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cfloat>
@@ -176,6 +177,40 @@ TEST(KernelBits, HtdqlKeepsEveryBit) {
       }
     }
   }
+}
+
+// A team of eight threads on one processor waits for its members more than it works, as on a
+// machine whose processors are busy with other work: it finishes the decomposition on one
+// thread, part-way through the reduction, and the bits are those of every other count.
+TEST(KernelBits, HtdqlOnATeamThatGoesOnAloneKeepsEveryBit) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  for (const EigenCase& c : eigen_cases()) {
+    if (c.n < 600) continue;  // shared out only from the order 512 on
+    SCOPED_TRACE(c.name);
+    Matrix z(c.n, c.n);
+    for (int j = 1; j <= c.n; ++j)
+      for (int i = j; i <= c.n; ++i) z(i, j) = c.a[static_cast<std::size_t>(j - 1) * c.n + i - 1];
+    std::vector<float> d(c.n, 0.0f), e(c.n, 0.0f);
+    int n = c.n;
+    OutFile listing;
+    HtdqlScratch scratch;
+    htdql(n, d, e, z.view(), listing, scratch, 8);
+    EXPECT_TRUE(scratch.went_alone);
+    BitHash hash;
+    hash.add(static_cast<std::uint32_t>(n));
+    for (int k = 0; k < n; ++k) hash.add(d[k]);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) hash.add(z(i, j));
+    EXPECT_EQ(hash.h, c.bits) << std::hex << "0x" << hash.h;
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
 }
 
 struct CrossCase {
