@@ -1,5 +1,7 @@
 #include "common/parallel.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -123,6 +125,14 @@ void run_together(int members, const std::function<void(int member)>& work) {
   for (int m = 1; m < members; ++m) pool.emplace_back(member, m);
   member(0);
   for (std::thread& t : pool) t.join();
+}
+
+ThreadTime::ThreadTime() { known_ = pthread_getcpuclockid(pthread_self(), &clock_) == 0; }
+
+long long ThreadTime::ns() const {
+  timespec t{};
+  if (!known_ || clock_gettime(clock_, &t) != 0) return -1;
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
 
 void Barrier::arrive_and_wait(const std::function<void()>* last) {

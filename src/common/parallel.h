@@ -4,6 +4,8 @@
 // own; the calling thread takes the items one after another in increasing order, as a single
 // thread would have done them, and does everything that must happen in order there (console
 // and listing lines, files, pauses, the results of earlier items that later ones depend on).
+#include <time.h>
+
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -70,6 +72,20 @@ class WorkerScratch {
 // (member 0 on the calling thread), and returns once all are done. The members may wait for one
 // another at a Barrier, so the work must not throw: an exception ends the program.
 void run_together(int members, const std::function<void(int member)>& work);
+
+// The processor time of the thread that made it, which other threads can read while it lives:
+// a thread that has had much less of it than the time that passed has been waiting for a
+// processor busy with other work.
+class ThreadTime {
+ public:
+  ThreadTime();
+  // Nanoseconds; -1 when the system cannot tell.
+  long long ns() const;
+
+ private:
+  clockid_t clock_{};
+  bool known_ = false;
+};
 
 // Holds each of `members` threads that arrives until the last one arrives, then lets them all
 // go on; ready at once for the next round. Whatever a member wrote before arriving is seen by

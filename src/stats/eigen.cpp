@@ -222,33 +222,53 @@ void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch, const Team& tea
   });
 }
 
-// Whether a team's members wait more than they work. Each step ends at a barrier, and a member
+// Whether a team's members keep their processors. Each step ends at a barrier, and a member
 // that has lost its processor to other work holds up every other member there and in the chain
-// of the products: on a machine whose cores are busy, a team of many threads is far slower
-// than one. Each member adds up the time it waited; at each step's barrier the last member to
-// arrive compares the waits of the last few milliseconds with the members' time in them, and
-// once the waits are more than half of it, the team decides to go on with one member. Every
-// count of members gives the same bits, so the change part-way changes no result.
+// of the products: on a machine whose processors are busy, a team of many threads is far slower
+// than one. So the last member to arrive at a barrier judges the last few milliseconds: once
+// the members have had less than half of that time on a processor, or have spent more than
+// three quarters of it waiting for one another, twice in a row, the team decides to go on with
+// one member. (On a quiet machine the members lose next to nothing and wait a third of the
+// time or less; now and then a few milliseconds are worse, when some other work passes.)
+// Every count of members gives the same bits, so the change part-way changes no result.
 class Watch {
  public:
   explicit Watch(int members)
-      : members_(members), arrivals_(std::make_unique<Arrival[]>(static_cast<std::size_t>(members))),
+      : members_(members), each_(std::make_unique<Member[]>(static_cast<std::size_t>(members))),
         since_(eigen_lanes::clock_ns()) {}
 
-  // Member m arrives at a barrier, having waited `waited` nanoseconds since the last one.
+  // Member m starts, on its own thread.
+  void start(int m) {
+    Member& me = each_[static_cast<std::size_t>(m)];
+    me.time = ThreadTime();
+    me.had = me.time.ns();
+  }
+  // Member m arrives at a barrier, having waited `waited` nanoseconds in the chain since the
+  // last one.
   void arrive(int m, long long waited) {
-    arrivals_[static_cast<std::size_t>(m)].at = eigen_lanes::clock_ns();
+    each_[static_cast<std::size_t>(m)].arrival = eigen_lanes::clock_ns();
     if (waited > 0) waits_.fetch_add(waited, std::memory_order_relaxed);
   }
-  // Run by the last member to arrive at a barrier: every member's arrival is seen.
+  // Run by the last member to arrive at a barrier: every member's arrival is seen, and every
+  // member's thread lives.
   void judge() {
     const long long now = eigen_lanes::clock_ns();
     long long waits = waits_.exchange(0, std::memory_order_relaxed);
-    for (int m = 0; m < members_; ++m) waits += now - arrivals_[static_cast<std::size_t>(m)].at;
+    for (int m = 0; m < members_; ++m) waits += now - each_[static_cast<std::size_t>(m)].arrival;
     window_waits_ += waits;
     const long long span = now - since_;
     if (span < kWindow) return;
-    if (2 * window_waits_ > static_cast<long long>(members_) * span) slow_.store(true, std::memory_order_relaxed);
+    long long lost = 0;  // the members' time off a processor
+    for (int m = 0; m < members_; ++m) {
+      Member& member = each_[static_cast<std::size_t>(m)];
+      const long long had = member.time.ns();
+      if (had >= 0 && member.had >= 0) lost += span - (had - member.had);
+      member.had = had;
+    }
+    const long long time = static_cast<long long>(members_) * span;
+    const bool bad = 2 * lost > time || 4 * window_waits_ > 3 * time;
+    if (bad && bad_before_) slow_.store(true, std::memory_order_relaxed);
+    bad_before_ = bad;
     since_ = now;
     window_waits_ = 0;
   }
@@ -258,14 +278,18 @@ class Watch {
 
  private:
   static constexpr long long kWindow = 2'000'000;  // nanoseconds judged together
-  struct alignas(64) Arrival {
-    long long at = 0;
+  // Written by its member before it arrives, read by the last to arrive.
+  struct alignas(64) Member {
+    long long arrival = 0;
+    ThreadTime time;
+    long long had = -1;  // its processor time when the span being judged began
   };
   const int members_;
-  const std::unique_ptr<Arrival[]> arrivals_;  // each written by its member, read by the last
+  const std::unique_ptr<Member[]> each_;
   // The span being judged and the waits in it; only the last arrivals touch them.
   long long since_;
   long long window_waits_ = 0;
+  bool bad_before_ = false;  // the span before this one was judged bad
   std::atomic<long long> waits_{0};  // the members' waits in the chain since the last barrier
   std::atomic<bool> slow_{false};
 };
@@ -311,6 +335,7 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, Team& 
   const auto done = std::make_unique<eigen_lanes::Chain::Done[]>(padded / kGroup);
 
   run_together(team.members, [&](int m) {
+    watch.start(m);
     float* own = scratch.members[static_cast<std::size_t>(m)].data();
     float* u = own;                // this step's Householder vector
     float* q = own + padded;       // and its q
