@@ -34,6 +34,8 @@ struct OutputFailure {
   const char* not_written;  // a file the run would write later: the stop comes first
 };
 
+void PrintTo(const OutputFailure& c, std::ostream* os) { *os << c.name; }
+
 class OutputFailures : public ::testing::TestWithParam<OutputFailure> {};
 
 TEST_P(OutputFailures, StopTheRunNamingTheFile) {
