@@ -117,7 +117,10 @@ struct Step {
 
 // Asks one step. Interactive: re-asks until the answer converts and is accepted, then writes
 // the log line (to `group` when given, else to the log file at once); returns kBack or kHelp
-// for those answers when the step allows them. Replay: reads the value and returns kAnswer.
+// for those answers when the step allows them. An accepted number whose log line would not give
+// it back as an accepted value is asked again after a console line that shows how it would be
+// logged ("*** 1000 would be logged as *****: enter another value ***"); other re-asks are
+// silent. Replay: reads the value and returns kAnswer.
 template <class T>
 Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group = nullptr);
 
