@@ -127,6 +127,10 @@ std::string_view answer_text(std::string_view buffer) {
 // give it back, or would give back a value the checks refuse.
 constexpr std::string_view kNotLoggable = "(/t5,'*** ',a,' would be logged as ',a,': enter another value ***')";
 
+void say_why(Io& io, std::string_view answer, const std::string& field) {
+  io.con(kNotLoggable, answer_text(answer), field);
+}
+
 std::string log_text(std::string_view layout, const char& value) { return fmt(layout, one_char(value)); }
 std::string log_text(std::string_view layout, const int& value) { return fmt(layout, value); }
 std::string log_text(std::string_view layout, const float& value) { return fmt(layout, value); }
@@ -153,6 +157,13 @@ void replay_value(Io& io, std::string_view layout, int width, std::string& value
 
 }  // namespace
 
+void say_not_logged(Io& io, std::string_view answer, std::string_view log, int value) {
+  say_why(io, answer, logged_field(log, value));
+}
+void say_not_logged(Io& io, std::string_view answer, std::string_view log, float value) {
+  say_why(io, answer, logged_field(log, value));
+}
+
 template <class T>
 Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group) {
   if (io.replay()) {
@@ -169,7 +180,7 @@ Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group) {
     if (!from_buffer(buffer, step.conversion, candidate)) continue;
     if (step.accept && !step.accept(candidate)) continue;
     if (std::string field; !take_as_logged(step, candidate, field)) {
-      io.con(kNotLoggable, answer_text(buffer), field);
+      say_why(io, buffer, field);
       continue;
     }
     value = candidate;

@@ -94,6 +94,12 @@ bool convert_answer(std::string_view buffer, std::string_view layout, float& val
 bool as_logged(std::string_view log, std::string_view replay, int& value);
 bool as_logged(std::string_view log, std::string_view replay, float& value);
 
+// Says on the console why a typed number is asked again although the question accepts it: its
+// log line (layout `log`) would not give it back ("*** 1000 would be logged as *****: enter
+// another value ***"). `answer` is the answer as typed; nothing is logged.
+void say_not_logged(Io& io, std::string_view answer, std::string_view log, int value);
+void say_not_logged(Io& io, std::string_view answer, std::string_view log, float value);
+
 // One question, described as data. T is char (one-letter answers and menu letters), int or
 // float (converted with `conversion`), or std::string (the buffer itself: names, layouts, title).
 template <class T>

@@ -163,7 +163,10 @@ int ask_year(Io& io, std::string_view prompt, std::string_view log, int preset, 
     BufferSource src(line);
     int year = preset;
     if (!read_free(src, year).ok()) continue;
-    if (year >= lowest && year <= highest && as_logged(log, kCommonYearReplay, year)) return year;
+    if (year < lowest || year > highest) continue;
+    const int typed = year;
+    if (as_logged(log, kCommonYearReplay, year)) return year;
+    say_not_logged(io, std::to_string(typed), log, typed);
   }
 }
 

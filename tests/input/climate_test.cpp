@@ -270,6 +270,10 @@ TEST(ClimateInterval, AYearItsLogLineCannotHoldIsAskedAgain) {
   ASSERT_FALSE(call.run(file).has_value()) << call.c.console();
   EXPECT_EQ(count_of(call.c.console(), "    New first year: "), 3u) << call.c.console();
   EXPECT_EQ(count_of(call.c.console(), "    New last year:  "), 1u);
+  // Each re-ask says why; the years outside the coverage are asked again silently.
+  EXPECT_EQ(count_of(call.c.console(), "*** -1005 would be logged as ****: enter another value ***"), 1u);
+  EXPECT_EQ(count_of(call.c.console(), "*** -1010 would be logged as ****: enter another value ***"), 1u);
+  EXPECT_EQ(count_of(call.c.console(), "would be logged"), 2u);
   EXPECT_NE(call.c.log().find(" Common first year                -998\n"
                               " Common last year                 -992\n"),
             std::string::npos)
