@@ -13,6 +13,7 @@ int run_program(std::istream& in, std::ostream& out, int threads = 0, const char
 // The environment variable that sets the count of threads, and the stop for a value that is
 // not one.
 inline constexpr const char* kThreadsVariable = "LUNVO_THREADS";
-inline constexpr const char* kThreadsSettingStop = " *** LUNVO_THREADS must be a whole number of threads, 1 or more: the run stops";
+inline constexpr const char* kThreadsSettingStop =
+    " *** LUNVO_THREADS must be a whole number of threads, 1 or more: the run stops";
 
 }  // namespace lunvo

@@ -7,6 +7,7 @@
 #include "common/capacity.h"
 #include "common/dialogue.h"
 #include "common/matrix.h"
+#include "common/parallel.h"
 #include "common/dataset.h"
 #include "input/readers.h"
 #include "main/tables.h"
