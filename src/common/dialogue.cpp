@@ -84,21 +84,51 @@ bool from_buffer(const std::string& buffer, std::string_view, std::string& value
   return true;
 }
 
-// A typed number goes on as its log line gives it back; false when the line does not read back
-// or the logged value fails the step's checks. Other answers are logged as they stand.
+// The value's field as its log line would show it ("0.000", "*****"): the line's last word, as
+// every log line ends with its answer's field, set apart from the caption by a tab.
 template <class T>
-bool take_as_logged(const Step<T>& step, T& value) {
+std::string logged_field(std::string_view log, const T& value) {
+  std::string line = fmt(log, value);
+  line.erase(std::min(line.find('\n'), line.size()));
+  line.erase(std::min(line.find_last_not_of(' ') + 1, line.size()));
+  const std::size_t blank = line.find_last_of(' ');
+  return blank == std::string::npos ? line : line.substr(blank + 1);
+}
+
+// A typed number goes on as its log line gives it back; false when the line does not read back
+// or the logged value fails the step's checks, with `field` set to the value's field as the
+// line would show it. Other answers are logged as they stand.
+template <class T>
+bool take_as_logged(const Step<T>& step, T& value, std::string& field) {
   if constexpr (std::is_same_v<T, int> || std::is_same_v<T, float>) {
     const std::string_view log = step.log.empty() ? step.caller_log : step.log;
     if (log.empty()) return true;
     T logged = value;
-    if (!as_logged(log, step.replay, logged)) return false;
     // The checks again only for a value the log changed (compared bit by bit: -0 becomes +0).
-    if (std::memcmp(&logged, &value, sizeof(T)) == 0) return true;
-    if (step.accept && !step.accept(logged)) return false;
+    const bool taken = as_logged(log, step.replay, logged) &&
+                       (std::memcmp(&logged, &value, sizeof(T)) == 0 || !step.accept || step.accept(logged));
+    if (!taken) {
+      field = logged_field(log, value);
+      return false;
+    }
     value = logged;
   }
   return true;
+}
+
+// The answer as it stood in its buffer, without the blanks around it.
+std::string_view answer_text(std::string_view buffer) {
+  const std::size_t first = buffer.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return buffer.substr(first, buffer.find_last_not_of(' ') - first + 1);
+}
+
+// Why an answer that passed the question's own checks is asked again: its log line could not
+// give it back, or would give back a value the checks refuse.
+constexpr std::string_view kNotLoggable = "(/t5,'*** ',a,' would be logged as ',a,': enter another value ***')";
+
+void say_why(Io& io, std::string_view answer, const std::string& field) {
+  io.con(kNotLoggable, answer_text(answer), field);
 }
 
 std::string log_text(std::string_view layout, const char& value) { return fmt(layout, one_char(value)); }
@@ -127,6 +157,13 @@ void replay_value(Io& io, std::string_view layout, int width, std::string& value
 
 }  // namespace
 
+void say_not_logged(Io& io, std::string_view answer, std::string_view log, int value) {
+  say_why(io, answer, logged_field(log, value));
+}
+void say_not_logged(Io& io, std::string_view answer, std::string_view log, float value) {
+  say_why(io, answer, logged_field(log, value));
+}
+
 template <class T>
 Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group) {
   if (io.replay()) {
@@ -142,7 +179,10 @@ Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group) {
     T candidate{};
     if (!from_buffer(buffer, step.conversion, candidate)) continue;
     if (step.accept && !step.accept(candidate)) continue;
-    if (!take_as_logged(step, candidate)) continue;
+    if (std::string field; !take_as_logged(step, candidate, field)) {
+      say_why(io, buffer, field);
+      continue;
+    }
     value = candidate;
     break;
   }

@@ -94,6 +94,12 @@ bool convert_answer(std::string_view buffer, std::string_view layout, float& val
 bool as_logged(std::string_view log, std::string_view replay, int& value);
 bool as_logged(std::string_view log, std::string_view replay, float& value);
 
+// Says on the console why a typed number is asked again although the question accepts it: its
+// log line (layout `log`) would not give it back ("*** 1000 would be logged as *****: enter
+// another value ***"). `answer` is the answer as typed; nothing is logged.
+void say_not_logged(Io& io, std::string_view answer, std::string_view log, int value);
+void say_not_logged(Io& io, std::string_view answer, std::string_view log, float value);
+
 // One question, described as data. T is char (one-letter answers and menu letters), int or
 // float (converted with `conversion`), or std::string (the buffer itself: names, layouts, title).
 template <class T>
@@ -117,7 +123,10 @@ struct Step {
 
 // Asks one step. Interactive: re-asks until the answer converts and is accepted, then writes
 // the log line (to `group` when given, else to the log file at once); returns kBack or kHelp
-// for those answers when the step allows them. Replay: reads the value and returns kAnswer.
+// for those answers when the step allows them. An accepted number whose log line would not give
+// it back as an accepted value is asked again after a console line that shows how it would be
+// logged ("*** 1000 would be logged as *****: enter another value ***"); other re-asks are
+// silent. Replay: reads the value and returns kAnswer.
 template <class T>
 Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group = nullptr);
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -11,14 +12,25 @@
 #include <thread>
 #include <vector>
 
+#include "common/cpus.h"
+
 namespace lunvo {
 
-int worker_threads(int requested, int items, double work, bool pauses) {
+Threads::Threads(int requested) : count(requested > 0 ? requested : allowed_cpus()), forced(requested > 0) {}
+
+std::optional<int> thread_count_setting(std::string_view text) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (error != std::errc() || end != text.data() + text.size() || count < 1) return std::nullopt;
+  return count;
+}
+
+int worker_threads(Threads threads, int items, double work, bool pauses) {
   if (pauses || items < 2) return 1;
-  if (requested > 0) return std::min(requested, items);
-  if (work * static_cast<double>(items) < kParallelWork) return 1;
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, items);
+  if (!threads.forced && work * static_cast<double>(items) < kParallelWork) return 1;
+  return std::clamp(threads.count, 1, items);
 }
 
 namespace {

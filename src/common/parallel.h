@@ -10,15 +10,35 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace lunvo {
 
-// Worker threads for `items` work items. `requested` > 0 asks for that many (never more than
-// the items); 0 takes the machine's cores, and one thread for a run whose work is small
-// (`work` estimates one item's work in multiply-adds). A run with pauses between its items
-// always works on one thread: the next item must not be done before the answer to the pause.
-int worker_threads(int requested, int items, double work, bool pauses);
+// The threads a run's stages may work on: up to `count`, and one for small work; a forced
+// count even for small work. A run takes LUNVO_THREADS, or else the CPUs the process may use
+// (allowed_cpus); tests and the benchmark force counts. Every count gives the same output.
+struct Threads {
+  int count = 1;
+  bool forced = false;
+
+  Threads() = default;
+  Threads(int count, bool forced) : count(count), forced(forced) {}
+  // A count asked for by a test or the benchmark: `requested` > 0 forces that many; 0 takes up
+  // to the CPUs the process may use, as a run does by default.
+  Threads(int requested);  // not explicit: such callers give their counts as numbers
+};
+
+// The count of threads a setting of the user's asks for: a whole number of 1 or more, written
+// in decimal digits alone; none for any other text.
+std::optional<int> thread_count_setting(std::string_view text);
+
+// Worker threads for `items` work items: as many as `threads` allows, never more than the
+// items, and one for a run whose work is small (`work` estimates one item's work in
+// multiply-adds) unless the count is forced. A run with pauses between its items always works
+// on one thread: the next item must not be done before the answer to the pause.
+int worker_threads(Threads threads, int items, double work, bool pauses);
 
 // The work of all items together below which a run stays on one thread: starting the workers
 // would cost more than they save.

@@ -218,8 +218,9 @@ void back_to_values(InFile& file, std::size_t from) {
 
 // The records that the read of case i took, from record `from` on, end before its format's
 // last field: the fields past their end read blanks, so the values there read as zero. The
-// case is named once per dataset, with the first value it lacks; the file is left where it
-// stands. True when the case was named.
+// case is named once per dataset, with the first value it lacks and the line of the record
+// that holds that value's field (the case's first record or a later one); the file is left
+// where it stands. True when the case was named.
 bool check_short(Io& io, InFile& file, const Dataset& d, int number, int i, std::size_t from,
                  std::vector<float>& scratch) {
   const std::size_t to = file.position();
@@ -229,19 +230,23 @@ bool check_short(Io& io, InFile& file, const Dataset& d, int number, int i, std:
   while (file.position() < to && file.next_record(record)) records.push_back(record);
   file.seek(to);
   constexpr std::size_t kFilledLength = 8192;  // columns a format of this reader may reach
+  // Reads the first `values` values of the filled records; the line of the record read last.
+  std::size_t line = from;
   const auto reads = [&](std::size_t values) {
     FilledRecords filled(records, kFilledLength);
-    return read(filled, d.format, std::span<float>(scratch.data(), values)).ok();
+    const bool ok = read(filled, d.format, std::span<float>(scratch.data(), values)).ok();
+    line = from + filled.taken();
+    return ok;
   };
   if (reads(scratch.size())) return false;
   std::size_t lacking = 1;
-  while (lacking < scratch.size() && reads(lacking)) ++lacking;
+  while (reads(lacking)) ++lacking;  // stops at the whole case at the latest
   io.con("(1x,'*** Casewise dataset ',a,': case ',a,' (line ',a,') ends before value ',a,"
          "': the values missing read as zero')",
-         std::to_string(number), std::to_string(i), std::to_string(from + 1), std::to_string(lacking));
+         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(lacking));
   io.lst("(t10,'*** Casewise dataset ',a,': case ',a,' (line ',a,') ends before value ',a,"
          "': the values missing read as zero')",
-         std::to_string(number), std::to_string(i), std::to_string(from + 1), std::to_string(lacking));
+         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(lacking));
   return true;
 }
 

@@ -61,6 +61,10 @@ void fill_missing(Io& io, MatView data, int j, int n, int first) {
 
 }  // namespace
 
+std::string title_line_text(std::size_t title_line) {
+  return title_line > 0 ? "title line " + std::to_string(title_line) : "no title record";
+}
+
 void climate(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code, ClimateState& state) {
   int count = 0;
   ask(io, kCountStep, count);

@@ -4,6 +4,7 @@
 // twelve monthly values. `climate` asks how many datasets to read, `season` asks their layouts
 // and climate masks, reads them, applies the masks and settles the common interval; `climate`
 // then copies the retained variables into the data matrix and fills missing values.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,17 @@ bool scan_climate_mask(ClimateMask& mask);
 
 // Where a dataset's climatic years go, and the limits they must keep to.
 struct MaskTarget {
-  MatView block;        // the dataset's block of the staging array: row = climatic year
-  int dataset = 0;      // its number, for messages
+  MatView block;              // the dataset's block of the staging array: row = climatic year
+  int dataset = 0;            // its number, for messages
+  std::size_t title_line = 0; // the line of its title record in the data file (0: none)
   int var_capacity = 0;
 };
+
+// Where a dataset's title record stands, for the "***" lines that name the dataset: its number
+// follows the titles read, which a record taken as a title shifts, so the line lets the user
+// find it in the file. "title line 23", or "no title record" (0) for a dataset whose first
+// record is a year record.
+std::string title_line_text(std::size_t title_line);
 
 struct MaskedYears {
   int first_year = 0;

@@ -42,13 +42,13 @@ constexpr std::string_view kBadMask = "(/t5,'*** Bad mask! no months selected! *
 constexpr std::string_view kTooManyConsole = "(/T5,'*** TOO MANY CLIMATE VARIABLES (MAX = ',I5,') ***'/)";
 constexpr std::string_view kTooManyListing = "(/T10,'*** TOO MANY CLIMATE VARIABLES (MAX = ',I5,') ***'/)";
 constexpr std::string_view kBlockConsole =
-    "(/t5,'*** Climate dataset ',i4,' has ',i2,' variables: more than the ',i5,' per dataset ***'/)";
+    "(/t5,'*** Climate dataset ',i4,' (',a,') has ',i2,' variables: more than the ',i5,' per dataset ***'/)";
 constexpr std::string_view kBlockListing =
-    "(/t10,'*** Climate dataset ',i4,' has ',i2,' variables: more than the ',i5,' per dataset ***'/)";
+    "(/t10,'*** Climate dataset ',i4,' (',a,') has ',i2,' variables: more than the ',i5,' per dataset ***'/)";
 constexpr std::string_view kNoYearConsole =
-    "(/t5,'*** Climate dataset ',i4,' has ',i4,' year records: the mask leaves no climatic year ***'/)";
+    "(/t5,'*** Climate dataset ',i4,' (',a,') has ',i4,' year records: the mask leaves no climatic year ***'/)";
 constexpr std::string_view kNoYearListing =
-    "(/t10,'*** Climate dataset ',i4,' has ',i4,' year records: the mask leaves no climatic year ***'/)";
+    "(/t10,'*** Climate dataset ',i4,' (',a,') has ',i4,' year records: the mask leaves no climatic year ***'/)";
 
 // The month letters of five calendar years, one per mask position.
 std::string month_header() {
@@ -149,10 +149,13 @@ MaskedYears apply_climate_mask(Io& io, const ClimateMask& mask, const float* mon
     fail_with(io, kTooManyConsole, kTooManyListing, target.var_capacity);
   }
   if (mask.vars > target.block.cols) {
-    fail_with(io, kBlockConsole, kBlockListing, target.dataset, mask.vars, target.block.cols);
+    fail_with(io, kBlockConsole, kBlockListing, target.dataset, title_line_text(target.title_line), mask.vars,
+              target.block.cols);
   }
   const int years = records - mask.span;
-  if (years < 1) fail_with(io, kNoYearConsole, kNoYearListing, target.dataset, records);
+  if (years < 1) {
+    fail_with(io, kNoYearConsole, kNoYearListing, target.dataset, title_line_text(target.title_line), records);
+  }
   if (years > target.block.ld) {
     throw std::logic_error("apply_climate_mask: more climatic years than the staging rows");
   }

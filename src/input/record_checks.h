@@ -32,6 +32,8 @@ class FilledRecords : public RecordSource {
  public:
   FilledRecords(std::span<const std::string> records, std::size_t length);
   bool next_record(std::string& record) override;
+  // The records read so far: after a failed read, the last of them holds the field that failed.
+  std::size_t taken() const { return next_; }
 
  private:
   std::vector<std::string> records_;

@@ -10,12 +10,16 @@
 //   when its record is reached, before anything is stored past the staging rows;
 // - more variables in the retained datasets together than the data matrix holds stop the run;
 // - a dataset's title and header coordinates are kept in lists of their own, so that a count
-//   above the coordinate table's rows never writes past it.
+//   above the coordinate table's rows never writes past it;
+// - the "***" lines name a dataset by its number and the line of its title record: a record
+//   taken as a title shifts the numbers of the datasets after it, the line does not.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/dialogue.h"
 #include "common/run_end.h"
@@ -159,7 +163,10 @@ int ask_year(Io& io, std::string_view prompt, std::string_view log, int preset, 
     BufferSource src(line);
     int year = preset;
     if (!read_free(src, year).ok()) continue;
-    if (year >= lowest && year <= highest && as_logged(log, kCommonYearReplay, year)) return year;
+    if (year < lowest || year > highest) continue;
+    const int typed = year;
+    if (as_logged(log, kCommonYearReplay, year)) return year;
+    say_not_logged(io, std::to_string(typed), log, typed);
   }
 }
 
@@ -184,15 +191,18 @@ Coord header_position(const std::string& title, char coord_code, const InFile& f
 constexpr int kMaxUnreadable = 5;
 
 constexpr std::string_view kYearsConsole =
-    "(/t5,'*** Climate dataset ',i4,' has over ',i3,' climatic years ***'/)";
+    "(/t5,'*** Climate dataset ',i4,' (',a,') has over ',i3,' climatic years ***'/)";
 constexpr std::string_view kYearsListing =
-    "(/t10,'*** Climate dataset ',i4,' has over ',i3,' climatic years ***'/)";
+    "(/t10,'*** Climate dataset ',i4,' (',a,') has over ',i3,' climatic years ***'/)";
 
 constexpr std::array<std::string_view, 12> kMonthNames{"January", "February", "March",     "April",
                                                         "May",     "June",     "July",      "August",
                                                         "September", "October", "November", "December"};
 
-std::string dataset_name(int d) { return "Climate dataset " + std::to_string(d); }
+// A dataset as the "***" lines name it: its number and where its title stands in the file.
+std::string dataset_name(int d, std::size_t title_line) {
+  return "Climate dataset " + std::to_string(d) + " (" + title_line_text(title_line) + ")";
+}
 
 // What the reader tells about the year records of one dataset, each at most once: they are
 // read as before, but their values or years may not be what the file meant.
@@ -203,8 +213,8 @@ struct RecordWarnings {
 
 // A year record that ends before its layout's last field: the fields past its end read as
 // zeros. Named once per dataset, with the first month that it lacks.
-void check_short(Io& io, RecordWarnings& warned, int d, const std::string& buffer, std::string_view layout,
-                 int year, std::size_t line) {
+void check_short(Io& io, RecordWarnings& warned, const std::string& who, const std::string& buffer,
+                 std::string_view layout, int year, std::size_t line) {
   if (warned.short_record) return;
   const std::string filled = filled_record(buffer, CLIMATE_RECORD_LENGTH);
   int y = 0;
@@ -214,10 +224,10 @@ void check_short(Io& io, RecordWarnings& warned, int d, const std::string& buffe
   const int field = first_unreadable_field(filled, layout, 12);
   const std::string what =
       field >= 1 ? "ends before " + std::string(kMonthNames[static_cast<std::size_t>(field - 1)]) : "is short";
-  io.con("(1x,'*** ',a,': the record of ',a,' (line ',a,') ',a,': the values missing read as zero')",
-         dataset_name(d), std::to_string(year), std::to_string(line), what);
-  io.lst("(t10,'*** ',a,': the record of ',a,' (line ',a,') ',a,': the values missing read as zero')",
-         dataset_name(d), std::to_string(year), std::to_string(line), what);
+  io.con("(1x,'*** ',a,': the record of ',a,' (line ',a,') ',a,': the values missing read as zero')", who,
+         std::to_string(year), std::to_string(line), what);
+  io.lst("(t10,'*** ',a,': the record of ',a,' (line ',a,') ',a,': the values missing read as zero')", who,
+         std::to_string(year), std::to_string(line), what);
 }
 
 // A record that does not decode but whose year field reads as a year its place expects: a year
@@ -226,7 +236,9 @@ void check_short(Io& io, RecordWarnings& warned, int d, const std::string& buffe
 // read as the next dataset's title, as any record that does not decode (after the last dataset
 // nothing more is read: the record and those after it are left unread). Before the first year
 // record it is the year before that record's: it was passed over as a record before the years.
-// Either way the record is read as before; the user is told which value failed and what became
+// After year records, a record whose year field alone does not read, its twelve values reading
+// as numbers, is a year record with a damaged year, and ends the dataset the same way.
+// Either way the record is read as before; the user is told which field failed and what became
 // of the record.
 enum class DamagedFate { kNextTitle, kLeftUnread, kPassedOver };
 
@@ -242,44 +254,99 @@ std::string_view fate_text(DamagedFate fate) {
   return "the record is passed over";
 }
 
-void check_damaged(Io& io, int d, const std::string& buffer, std::string_view layout, long long next_year,
-                   long long due, std::size_t line, DamagedFate fate) {
+// The columns (0-based, first and last) of the year field that `layout` reads first, in a record
+// of `length` columns: those where a character that no number holds makes the year alone fail to
+// read in a record of zeros. None when such a record does not read its year either.
+std::optional<std::pair<std::size_t, std::size_t>> year_field(std::string_view layout, std::size_t length) {
+  std::string probe(length, '0');
   int year = 0;
-  if (!convert(buffer, layout, year).ok() || (year != next_year && year != due)) return;
+  if (!convert(probe, layout, year).ok()) return std::nullopt;
+  std::optional<std::pair<std::size_t, std::size_t>> field;
+  for (std::size_t c = 0; c < length; ++c) {
+    probe[c] = 'x';
+    const bool in_field = !convert(probe, layout, year).ok();
+    probe[c] = '0';
+    if (in_field) {
+      field = std::pair{field ? field->first : c, c};
+    } else if (field) {
+      break;  // a field is one run of columns
+    }
+  }
+  return field;
+}
+
+// A record whose year field alone does not read: with that field taken as zeros it reads whole
+// under `layout`, none of its twelve values taken from past the end of its text (a title that
+// is short or blank after its first columns is not a year record).
+bool only_year_unreadable(const std::string& buffer, std::string_view layout) {
+  int year = 0;
+  if (convert(buffer, layout, year).ok()) return false;
+  std::string filled = filled_record(buffer, CLIMATE_RECORD_LENGTH);
+  const auto field = year_field(layout, filled.size());
+  if (!field) return false;
+  std::fill(filled.begin() + static_cast<std::ptrdiff_t>(field->first),
+            filled.begin() + static_cast<std::ptrdiff_t>(field->second) + 1, '0');
+  std::array<float, 12> values{};
+  return convert(filled, layout, year, std::span<float>(values)).ok();
+}
+
+void check_damaged(Io& io, const std::string& who, const std::string& buffer, std::string_view layout,
+                   long long next_year, long long due, std::size_t line, DamagedFate fate) {
+  int year = 0;
+  if (const ReadResult y = convert(buffer, layout, year); !y.ok()) {
+    // A year record whose year field is damaged, among the years of the dataset.
+    if (fate == DamagedFate::kPassedOver || !only_year_unreadable(buffer, layout)) return;
+    io.con("(1x,'*** ',a,': the year field of the record after ',a,' (line ',a,') does not read: ',a,'; ',a)",
+           who, std::to_string(next_year - 1), std::to_string(line), y.message, fate_text(fate));
+    io.lst("(t10,'*** ',a,': the year field of the record after ',a,' (line ',a,') does not read: ',a,'; ',a)",
+           who, std::to_string(next_year - 1), std::to_string(line), y.message, fate_text(fate));
+    return;
+  }
+  if (year != next_year && year != due) return;
   std::array<float, 12> values{};
   const ReadResult r = convert(buffer, layout, year, std::span<float>(values));
   const int field = first_unreadable_field(buffer, layout, 12);
   const std::string what =
       field >= 1 ? "the " + std::string(kMonthNames[static_cast<std::size_t>(field - 1)]) + " value of " : "the record of ";
   const std::string_view became = fate_text(fate);
-  io.con("(1x,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", dataset_name(d), what,
-         std::to_string(year), std::to_string(line), r.message, became);
-  io.lst("(t10,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", dataset_name(d), what,
-         std::to_string(year), std::to_string(line), r.message, became);
+  io.con("(1x,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", who, what, std::to_string(year),
+         std::to_string(line), r.message, became);
+  io.lst("(t10,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", who, what, std::to_string(year),
+         std::to_string(line), r.message, became);
 }
+
+// The year records of one dataset as read: how many, the year of the first, and the line of the
+// title record (0 when the dataset has none).
+struct DatasetRecords {
+  int records = 0;
+  int y0 = 0;
+  std::size_t title_line = 0;
+};
 
 // Reads the year records of dataset d into the monthly value vector: the title and up to four
 // more records before them, the years up to a record that is not a year (stepped back over: it
-// is the next title) or the end of the file. Returns the number of year records, 0 when the file
-// ends before any (`last`: no dataset follows d). The years are those of their places after
-// the first year record; a record whose year differs, one too short for its layout and a
-// damaged year record (among the years, or the last record passed over before them) are named.
-int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, InFile& file, int d, bool last,
-                         const RecordLayout& layout, const ClimateMask& mask, char coord_code, int& y0) {
+// is the next title) or the end of the file. No year records: the file ends before any (`last`:
+// no dataset follows d). The years are those of their places after the first year record; a
+// record whose year differs, one too short for its layout and a damaged year record (among the
+// years, or the last record passed over before them) are named.
+DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, InFile& file, int d,
+                                    bool last, const RecordLayout& layout, const ClimateMask& mask, char coord_code) {
   const std::size_t at = static_cast<std::size_t>(d - 1);
   const bool header_coords = coord_code == '1' || coord_code == '2' || coord_code == '3';
   const int max_records = std::min(CLIMATE_STAGING_ROWS + mask.span, static_cast<int>(monthly.size() / 12));
   state.titles[at].assign(NAME_LENGTH, ' ');
   int unreadable = 0;
-  int records = 0;
+  DatasetRecords read;
+  int& records = read.records;
   int last_year = 0;  // the year field of the last year record
+  std::string who = dataset_name(d, 0);
   std::string passed_over;  // the last record passed over before the first year record
   std::size_t passed_over_line = 0;
   RecordWarnings warned;
   std::string buffer(CLIMATE_RECORD_LENGTH, ' ');
   std::string line;
   for (;;) {
-    if (!file.next_record(line)) return records;
+    if (!file.next_record(line)) return read;
     buffer = padded(line, CLIMATE_RECORD_LENGTH);
     if (all_blank(buffer)) continue;
     int year = 0;
@@ -287,33 +354,35 @@ int read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, 
     const std::string_view record_layout = layout.for_record(buffer);
     if (convert(buffer, record_layout, year, std::span<float>(values)).ok()) {
       if (records == max_records) {
-        fail_with(io, kYearsConsole, kYearsListing, d, CLIMATE_STAGING_ROWS);
+        fail_with(io, kYearsConsole, kYearsListing, d, title_line_text(read.title_line), CLIMATE_STAGING_ROWS);
       }
       if (records == 0) {
-        y0 = year;
+        read.y0 = year;
         if (passed_over_line > 0) {
-          check_damaged(io, d, passed_over, layout.for_record(passed_over), static_cast<long long>(year) - 1,
+          check_damaged(io, who, passed_over, layout.for_record(passed_over), static_cast<long long>(year) - 1,
                         static_cast<long long>(year) - 1, passed_over_line, DamagedFate::kPassedOver);
         }
-      } else if (const long long due = static_cast<long long>(y0) + records; year != due && !warned.misdated) {
-        warn_misdated(io, dataset_name(d), due, year);
+      } else if (const long long due = static_cast<long long>(read.y0) + records; year != due && !warned.misdated) {
+        warn_misdated(io, who, due, year);
         warned.misdated = true;
       }
-      check_short(io, warned, d, buffer, record_layout, year, file.position());
+      check_short(io, warned, who, buffer, record_layout, year, file.position());
       std::copy(values.begin(), values.end(), monthly.begin() + static_cast<std::ptrdiff_t>(records) * 12);
       last_year = year;
       ++records;
       continue;
     }
     if (records > 0) {
-      check_damaged(io, d, buffer, record_layout, static_cast<long long>(last_year) + 1,
-                    static_cast<long long>(y0) + records, file.position(),
+      check_damaged(io, who, buffer, record_layout, static_cast<long long>(last_year) + 1,
+                    static_cast<long long>(read.y0) + records, file.position(),
                     last ? DamagedFate::kLeftUnread : DamagedFate::kNextTitle);
       file.backspace();
-      return records;
+      return read;
     }
     ++unreadable;
     if (unreadable == 1) {
+      read.title_line = file.position();
+      who = dataset_name(d, read.title_line);
       state.titles[at] = padded(buffer, NAME_LENGTH);
       if (header_coords) state.positions[at] = header_position(buffer, coord_code, file);
       if (d == 1) io.lst("(/T10,'DATA TITLE:')");
@@ -364,13 +433,13 @@ SeasonResult season(Io& io, ClimateState& state, MatView work, InFile& file, int
       ask_climate_mask(io, mask, width);
     }
 
-    int y0 = 0;
-    const int records = read_dataset_records(io, state, monthly, file, d, d == count, layout, mask, coord_code, y0);
-    if (records == 0) break;  // the file has ended: no more datasets
+    const DatasetRecords records =
+        read_dataset_records(io, state, monthly, file, d, d == count, layout, mask, coord_code);
+    if (records.records == 0) break;  // the file has ended: no more datasets
     const std::size_t at = static_cast<std::size_t>(d - 1);
     const MaskTarget target{MatView{state.staging.col((d - 1) * width + 1), CLIMATE_STAGING_ROWS, width}, d,
-                            var_capacity};
-    const MaskedYears m = apply_climate_mask(io, mask, monthly.data(), records, y0, target, label);
+                            records.title_line, var_capacity};
+    const MaskedYears m = apply_climate_mask(io, mask, monthly.data(), records.records, records.y0, target, label);
     state.first_years[at] = m.first_year;
     state.last_years[at] = m.first_year + m.years - 1;
     state.var_counts[at] = m.vars;

@@ -20,10 +20,15 @@
 //   neither mode, so that the log stays aligned with the replay reads;
 // - a period that keeps no series returns no variables: the data-set stage reports it;
 // - an end of file inside a series that follows a record that did not read (not a title) names
-//   that record's series and line, since the reads after it took the values of other records.
+//   that record's series and line, since the reads after it took the values of other records;
+// - a record that does not read and is not a title standing first (a damaged record among the
+//   series' values, taken as its name, or a record passed over) is named with its series, its
+//   line, the reason and what became of it: the values are read as before, but they may come
+//   from the wrong records, and the user is told where to look.
 #include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "common/dialogue.h"
 #include "common/files.h"
@@ -217,6 +222,30 @@ struct DamagedRecord {
   std::size_t line = 0;
 };
 
+// What became of a record that did not read: the series' name, or passed over; with the lines
+// from `first` to `last` that the failed read took before it (none when `first` > `last`).
+std::string fate_of(bool title, std::size_t first, std::size_t last) {
+  std::string fate = title ? "the record is taken as the series name" : "the record is passed over";
+  if (first > last) return fate;
+  const std::string lines = first == last ? "line " + std::to_string(first)
+                                          : "lines " + std::to_string(first) + " to " + std::to_string(last);
+  return fate + (title ? " and the values read before it (" + lines + ") are dropped"
+                       : " and so are the values read before it (" + lines + ")");
+}
+
+// Names a record of series k that did not read and is not a title standing first: record
+// `line - start` of the series, at `line` of the file, taken by a read that began after line
+// `before`. The reads after it take the values of the records that follow, so the values of
+// this series, and of the series after it, may come from the wrong records.
+void name_failed_record(Io& io, int k, std::size_t start, std::size_t before, std::size_t line,
+                        std::string_view reason, bool title) {
+  const std::string fate = fate_of(title, before + 1, line - 1);
+  io.con("(1x,'*** Series ',a,': record ',a,' (line ',a,') does not read: ',a,'; ',a)", std::to_string(k),
+         std::to_string(line - start), std::to_string(line), reason, fate);
+  io.lst("(t10,'*** Series ',a,': record ',a,' (line ',a,') does not read: ',a,'; ',a)", std::to_string(k),
+         std::to_string(line - start), std::to_string(line), reason, fate);
+}
+
 // The file ends inside a series: the run stops. When a record did not read before, the reads
 // after it went on from the wrong records, so the message names that record too.
 [[noreturn]] void end_of_file(Io& io, const DamagedRecord& damaged) {
@@ -268,7 +297,8 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
       // does not read is damaged, and the reads after it take the values of the wrong records.
       // (A format that does not compile fails before it takes a record: no record is named.)
       const std::size_t line = file.position();
-      if (damaged.series == 0 && line > before && (failures > 1 || line != start + 1)) damaged = {k, line};
+      const bool is_damaged = line > before && (failures > 1 || line != start + 1);
+      if (damaged.series == 0 && is_damaged) damaged = {k, line};
       if (failures == 1) {
         // The first unreadable record is the series' title.
         file.backspace();
@@ -281,7 +311,11 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         }
         io.con("(1x,a80)", name);
         io.lst("(t10,'Series ',i5,': ',a60)", k, name);
-      } else if (failures > kPassedOverFailures) {
+        if (is_damaged) name_failed_record(io, k, start, before, line, r.message, true);
+      } else if (failures <= kPassedOverFailures) {
+        // Passed over, with the records the failed read took before it.
+        if (is_damaged) name_failed_record(io, k, start, before, line, r.message, false);
+      } else {
         file.backspace();
         std::string record(kTitleWidth, ' ');
         read(file, "(A)", record);

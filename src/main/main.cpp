@@ -1,5 +1,6 @@
+#include <cstdlib>
 #include <iostream>
 
 #include "main/program.h"
 
-int main() { return lunvo::run_program(std::cin, std::cout); }
+int main() { return lunvo::run_program(std::cin, std::cout, 0, std::getenv(lunvo::kThreadsVariable)); }

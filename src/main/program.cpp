@@ -2,9 +2,12 @@
 
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 
+#include "common/cpus.h"
 #include "common/io.h"
+#include "common/parallel.h"
 #include "common/run_end.h"
 #include "main/dataset_stage.h"
 #include "main/method.h"
@@ -17,11 +20,27 @@
 
 namespace lunvo {
 
-int run_program(std::istream& in, std::ostream& out, int threads) {
+namespace {
+
+// The threads of a run: a forced count, or as many as the setting asks for, or the CPUs the
+// process may use.
+Threads run_threads(int forced, const char* setting) {
+  std::optional<int> set;
+  if (setting != nullptr) {
+    set = thread_count_setting(setting);
+    if (!set) end_run(kStatusFailed, kThreadsSettingStop);
+  }
+  if (forced > 0) return Threads{forced, true};
+  return Threads{set ? *set : allowed_cpus(), false};
+}
+
+}  // namespace
+
+int run_program(std::istream& in, std::ostream& out, int threads, const char* setting) {
   Io io(in, out);
   auto run = std::make_unique<Run>();
-  run->threads = threads;
   try {
+    run->threads = run_threads(threads, setting);
     startup(io, run->options);
     read_dataset(io, *run, Role::kPredictor);
     prepare_predictors(io, *run);

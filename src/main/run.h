@@ -7,6 +7,7 @@
 #include "common/capacity.h"
 #include "common/dialogue.h"
 #include "common/matrix.h"
+#include "common/parallel.h"
 #include "common/dataset.h"
 #include "input/readers.h"
 #include "main/tables.h"
@@ -95,9 +96,9 @@ struct PredictandComponents {
 };
 
 struct Run {
-  // The threads the regression engine and the verification may work on: 0 takes the machine's
-  // cores (one for a small run). Every count gives the same output.
-  int threads = 0;
+  // The threads the stages may work on (one for a small run unless forced), settled when the
+  // run starts. Every count gives the same output.
+  Threads threads;
   RunOptions options;
   DataSet x{MAX_PREDICTOR_YEARS, MAX_PREDICTORS};    // predictors
   DataSet y{MAX_PREDICTAND_YEARS, MAX_PREDICTANDS};  // predictands

@@ -292,7 +292,7 @@ bool reciprocal_quotients(std::span<const float> a, float d, std::span<float> q)
 // number, so the square is what the full pass would give, element for element. Each later
 // column c has its rows 1..rows formed as column c of R, the same products again, and its own
 // sum of squares apart.
-void cross_rows(MatView x, int n, int nv, int rows, const CrossResults& out, int standardize, int threads) {
+void cross_rows(MatView x, int n, int nv, int rows, const CrossResults& out, int standardize, Threads threads) {
   if (nv < 0 || n < 0 || rows < 0) throw std::logic_error("cross: negative size");
   if (rows > nv) throw std::logic_error("cross: more rows of correlations than columns");
   if (nv > 0 &&

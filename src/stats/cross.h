@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/matrix.h"
+#include "common/parallel.h"
 
 namespace lunvo {
 
@@ -44,10 +45,9 @@ void cross(MatView x, int n, int nv, const CrossResults& out, int standardize, i
 // column and the later ones against those only: the means, the standard deviations and the
 // centred or standardised block of all nv columns, and rows 1..rows of the correlation matrix,
 // each with the bits cross gives it. Rows rows + 1..nv of out.r are not touched (out.r needs
-// only `rows` rows, and none when `rows` is 0). The matrix's tiles are formed on up to `threads` threads (0: the
-// machine's cores when the block is large enough to gain from them), each element's sum
-// unchanged.
-void cross_rows(MatView x, int n, int nv, int rows, const CrossResults& out, int standardize, int threads);
+// only `rows` rows, and none when `rows` is 0). The matrix's tiles are formed on the `threads`
+// (several when the block is large enough to gain from them), each element's sum unchanged.
+void cross_rows(MatView x, int n, int nv, int rows, const CrossResults& out, int standardize, Threads threads);
 
 // The quotient a / d of 32-bit reals, correctly rounded, by a multiplication with the 64-bit
 // reciprocal rd = 1 / d (itself rounded to 64 bits): the 32-bit rounding of a rd, the same

@@ -726,8 +726,8 @@ void sort_descending(int n, Vec1 d, MatView z) {
   }
 }
 
-// The members of the team for an order-n decomposition asked to use `threads`.
-Team team_for(int n, int threads) {
+// The members of the team for an order-n decomposition that may use `threads`.
+Team team_for(int n, Threads threads) {
   if (n < kHtdqlTeamOrder) return Team{};
   const int groups = n / 32;  // at least two groups of 16 rows to each member
   const double order = static_cast<double>(n);
@@ -736,13 +736,13 @@ Team team_for(int n, int threads) {
 
 }  // namespace
 
-void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, int threads) {
+void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, Threads threads) {
   HtdqlScratch scratch;
   htdql(n, d, e, z, listing, scratch, threads);
 }
 
 void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch,
-           int threads) {
+           Threads threads) {
   if (n <= 0) return;
   if (d.size() < static_cast<std::size_t>(n) || e.size() < static_cast<std::size_t>(n) || z.ld < n ||
       z.cols < n)

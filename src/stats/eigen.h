@@ -7,6 +7,7 @@
 
 #include "common/files.h"
 #include "common/matrix.h"
+#include "common/parallel.h"
 
 namespace lunvo {
 
@@ -36,11 +37,11 @@ inline constexpr int kHtdqlMaxIterations = 30;
 // - the iteration goes on until |e(l)| <= b holds, so a NaN that spreads through the matrix
 //   ends in the failure exit after 30 rounds instead of being returned as a result.
 //
-// `threads` is the count of threads it may work on (0: the machine's cores); a matrix of order
-// below kHtdqlTeamOrder is always decomposed on the calling thread alone. A team whose members
-// wait for one another more than they work, as on a machine whose processors are busy with
-// other work, finishes on one thread. Every count gives the same bits.
-void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, int threads = 1);
+// `threads` are the threads it may work on (one by default); a matrix of order below
+// kHtdqlTeamOrder is always decomposed on the calling thread alone. A team whose members lose
+// their processors to other work, or wait for one another far more than they work, finishes on
+// one thread. Every count gives the same bits.
+void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, Threads threads = {});
 
 // The smallest order decomposed on several threads: below it, starting them costs more than
 // they save.
@@ -70,7 +71,7 @@ struct HtdqlScratch {
   bool went_alone = false;
 };
 void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch,
-           int threads = 1);
+           Threads threads = {});
 
 // gmas: gives each of columns 1..m of z (rows 1..n) a reproducible sign: a column whose
 // negative elements have a larger sum of squares than its non-negative ones is negated.

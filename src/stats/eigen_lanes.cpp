@@ -44,9 +44,12 @@ template <class V>
   return v;
 }
 
+// The vector comes by reference (GCC notes the ABI of a 64-byte vector passed by value, even
+// to a helper always inlined); the copy leaves the caller's vector free to stay in registers.
 template <class V>
-[[gnu::always_inline]] inline void store(float* p, V v) {
-  std::memcpy(p, &v, sizeof v);
+[[gnu::always_inline]] inline void store(float* p, const V& v) {
+  const V copy = v;
+  std::memcpy(p, &copy, sizeof copy);
 }
 
 // ---- QL rotations ----------------------------------------------------------------------

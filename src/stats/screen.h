@@ -17,6 +17,7 @@
 #include "common/dataset.h"
 #include "common/io.h"
 #include "common/matrix.h"
+#include "common/parallel.h"
 #include "common/sink.h"
 #include "stats/eigen.h"
 
@@ -104,7 +105,7 @@ struct ScreenWorkers {
     Matrix cal{MAX_PREDICTAND_YEARS, MAX_PREDICTAND_YEARS + 1};
     ScreenScratch scratch{work.view(), cal.view()};
   };
-  int threads = 0;  // threads asked for; 0: the machine's cores (one for a small run)
+  Threads threads;  // the run's threads
   std::vector<std::unique_ptr<Own>> own;  // entry w - 1: worker w's scratch
 };
 

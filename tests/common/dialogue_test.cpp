@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "common/files.h"
 #include "support/scripted_io.h"
 
 namespace lunvo {
@@ -108,9 +111,21 @@ struct LoggedCase {
   float value;          // the value taken: the one the log line gives back
   std::size_t prompts;  // times the question was asked
   const char* log;
+  // The console lines that say why an answer the log line could not give back is asked again,
+  // in order; an answer the step's own checks refuse is asked again without one.
+  std::vector<std::string> reasons = {};
 };
 
 void PrintTo(const LoggedCase& c, std::ostream* os) { *os << c.name; }
+
+// The console lines of a "***" message.
+std::vector<std::string> message_lines(const std::string& console) {
+  std::vector<std::string> lines;
+  for (const std::string& line : split_records(console)) {
+    if (line.find("***") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
 
 class TypedNumber : public ::testing::TestWithParam<LoggedCase> {};
 
@@ -122,6 +137,7 @@ TEST_P(TypedNumber, IsTakenAsItsLogLineReplaysOrAskedAgain) {
   EXPECT_EQ(value, c.value);
   EXPECT_EQ(d.log(), c.log);
   EXPECT_EQ(testing::count_of(d.console(), fmt(c.step->prompt.layout)), c.prompts);
+  EXPECT_EQ(message_lines(d.console()), c.reasons) << d.console();
 
   ScriptedIo r("", Opened::kNothing);
   r.replay(c.log);
@@ -129,6 +145,7 @@ TEST_P(TypedNumber, IsTakenAsItsLogLineReplaysOrAskedAgain) {
   ask(r.io, *c.step, replayed);
   EXPECT_EQ(std::signbit(replayed), std::signbit(value));
   EXPECT_EQ(replayed, value);
+  EXPECT_EQ(r.console(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,17 +153,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoggedCase{"TenthsRounded", &kTenths, "2.26\n", 2.3f, 1, " t cutoff:                         2.3\n"},
         LoggedCase{"TenthsAsTyped", &kTenths, "-99.9\n", -99.9f, 1, " t cutoff:                       -99.9\n"},
-        // 1000.0 and -100.0 would print as asterisks.
-        LoggedCase{"TenthsTooLargeAskedAgain", &kTenths, "1000\n-100\n999.9\n", 999.9f, 3,
-                   " t cutoff:                       999.9\n"},
+        // 1000.0 and -100.0 would print as asterisks; "1000." is what the buffer holds of
+        // "1000.04".
+        LoggedCase{"TenthsTooLargeAskedAgain", &kTenths, "1000.04\n-100\n999.9\n", 999.9f, 3,
+                   " t cutoff:                       999.9\n",
+                   {"    *** 1000. would be logged as *****: enter another value ***",
+                    "    *** -100 would be logged as *****: enter another value ***"}},
         // -0.01 logs as "-0.0", but a line written from -0 shows no sign: the run takes +0.
         LoggedCase{"TenthsNegativeZero", &kTenths, "-0.01\n", 0.0f, 1, " t cutoff:                         0.0\n"},
         // Without a point the field's three implied decimals apply: "1e-3" is 1e-6, logged 0.000.
         LoggedCase{"LevelWithExponent", &kLevel, "1e-3\n1.e-3\n", 0.001f, 2,
-                   " level:                          0.001\n"},
+                   " level:                          0.001\n",
+                   {"    *** 1e-3 would be logged as 0.000: enter another value ***"}},
         // 0.0004 passes as typed but logs 0.000, which the level may not be.
-        LoggedCase{"LevelLoggedAsZeroAskedAgain", &kLevel, "4e-4\n.0004\n.0006\n", 0.001f, 3,
-                   " level:                          0.001\n"},
+        LoggedCase{"LevelLoggedAsZeroAskedAgain", &kLevel, " 4e-4\n.0004\n.0006\n", 0.001f, 3,
+                   " level:                          0.001\n",
+                   {"    *** 4e-4 would be logged as 0.000: enter another value ***",
+                    "    *** .0004 would be logged as 0.000: enter another value ***"}},
         LoggedCase{"LevelTooLargeForTheCheck", &kLevel, "12.5\n1.0\n", 1.0f, 2, " level:                          1.000\n"},
         LoggedCase{"PercentRounded", &kPercent, "85.4\n", 85.0f, 1, " percent:                          85.\n"},
         LoggedCase{"PercentRoundedUpToOneHundred", &kPercent, "99.5\n", 100.0f, 1,
@@ -164,6 +187,8 @@ TEST(TypedNumber, ALineTheCallerWritesRoundsTheValueTheSameWay) {
   EXPECT_EQ(value, 2.3f);
   EXPECT_EQ(d.log(), "");  // the caller writes the line
   EXPECT_EQ(testing::count_of(d.console(), fmt(held.prompt.layout)), 2u);
+  EXPECT_EQ(message_lines(d.console()),
+            std::vector<std::string>{"    *** 1000 would be logged as *****: enter another value ***"});
 }
 
 TEST(TypedNumber, AsLoggedFailsForAFieldOfAsterisks) {

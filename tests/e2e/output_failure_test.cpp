@@ -17,8 +17,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDiskFull = "/dev/full";
 
-std::string answers() {
-  std::string a = "\nN\nn\nn\nWhole run\npredictors.crn\n2\n\n\nn\nn\n";
+// A tiny run keeps the predictors' years 1900-2004 only, so that each file of reconstructions
+// (about 3.6 kB) fits in one write buffer and a failure to write it shows only at its close.
+std::string answers(bool tiny) {
+  std::string a = "\nN\nn\nn\nWhole run\npredictors.crn\n2\n\n";
+  a += tiny ? "n\n1900\n2004\n" : "\n";
+  a += "n\nn\n";
   a += "predictands.crn\n2\n3\npredictand_coords.txt\n\nn\n1820\n2008\nY\n1820\n2008\nn\n";
   a += "1901\n1970\n1\n0.1\n2\n3\n3\nS\n";
   for (int i = 0; i < 40; ++i) a += "L\n";
@@ -32,7 +36,10 @@ struct OutputFailure {
   const char* report;       // the end of the "***" line: what failed, and why
   bool in_listing;          // the listing holds the report too (not when it is the listing that fails)
   const char* not_written;  // a file the run would write later: the stop comes first
+  bool tiny = false;        // the tiny run (see answers)
 };
+
+void PrintTo(const OutputFailure& c, std::ostream* os) { *os << c.name; }
 
 class OutputFailures : public ::testing::TestWithParam<OutputFailure> {};
 
@@ -47,7 +54,7 @@ TEST_P(OutputFailures, StopTheRunNamingTheFile) {
     fs::create_symlink(kDiskFull, box.path(c.file));
   }
 
-  const RunResult r = box.run(answers());
+  const RunResult r = box.run(answers(c.tiny));
 
   const std::string report = std::string("*** Output failure: the file ") + c.file + " could not be " + c.report;
   EXPECT_EQ(r.status, 1) << r.console;
@@ -72,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "lunvoOSX_calver_wht_all.txt"},
         OutputFailure{"Log", "lunvoOSX_log.txt", false, "written: No space left on device", true, nullptr},
         OutputFailure{"ResultNameIsAFolder", "lunvoOSX_calver_wht_all.txt", true, "created: Is a directory", true,
-                      "lunvoOSX_wht_recons_col.txt"}),
+                      "lunvoOSX_wht_recons_col.txt"},
+        OutputFailure{"ResultFileInOneBuffer", "lunvoOSX_wht_recons_col.txt", false,
+                      "written: No space left on device", true, "lunvoOSX_calver_red_all.txt", true}),
     [](const ::testing::TestParamInfo<OutputFailure>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -152,5 +152,27 @@ TEST(Startup, EndOfConsoleInputStopsCleanly) {
   EXPECT_TRUE(box.exists("lunvoOSX_log.txt"));
 }
 
+// LUNVO_THREADS sets the count of threads and nothing else: any value that is not a whole
+// number of 1 or more stops the run before its first line, with one line that names the
+// variable, and the failure status; nothing is asked and no file is written. A count, even one
+// above the CPUs, runs as usual.
+TEST(Startup, LunvoThreadsThatIsNoCountOfThreadsStopsTheRunBeforeItsFirstLine) {
+  for (const char* value : {"0", "-2", "x", "", "3x", "99999999999"}) {
+    SCOPED_TRACE(std::string("LUNVO_THREADS=\"") + value + "\"");
+    Sandbox box;
+    const RunResult r = box.run("\nN\n", {{"LUNVO_THREADS", value}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, " *** LUNVO_THREADS must be a whole number of threads, 1 or more: the run stops\n");
+    EXPECT_TRUE(box.files().empty());
+  }
+  for (const char* value : {"1", "64"}) {
+    SCOPED_TRACE(std::string("LUNVO_THREADS=") + value);
+    Sandbox box;
+    const RunResult r = box.run("/\n", {{"LUNVO_THREADS", value}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, std::string(kNotice) + "BAILOUT TIME\n");
+  }
+}
+
 }  // namespace
 }  // namespace lunvo::testing

@@ -4,11 +4,17 @@
 // field that chronologies follow loosely and predictands closely) or shipped in examples/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/splitmix.h"
@@ -154,22 +160,30 @@ INSTANTIATE_TEST_SUITE_P(Methods, SixtyPredictands,
 // ---------------------------------------------------------------------------------------------
 // Many predictands
 
-// Enough predictand series that the eigen-decomposition of their correlations in orthogonal
-// spatial regression is large enough to be worked on several threads.
-constexpr int kManyPredictands = 512;
+// Enough predictand series that every part of the eigen-decomposition of their correlations in
+// orthogonal spatial regression is worked on several threads: the Householder reduction shares
+// out only the steps whose active block is of order 512 or more (here its first 88), the QL
+// rotations and the accumulation every order from 256 on.
+constexpr int kManyPredictands = 600;
+
+// 40 chronologies over 1600-2000 and kManyPredictands predictand chronologies over 1850-2000.
+std::map<std::string, std::string> many_predictands() {
+  const Field field(1600, 401);
+  return {{"x.crn", chronologies(field, 40, 1, 1600, 2000, 1.5, 'X')},
+          {"y.crn", chronologies(field, kManyPredictands, 1001, 1850, 2000, 0.4, 'Y')}};
+}
+
+// The answers for many_predictands with the method's answers: calibrated on 1901-2000, short
+// output, no intermediate files.
+std::string many_predictands_answers(const std::string& method) {
+  return "\nN\nn\nn\nMany\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1901\n2000\n" + method + "0.05\n2\n1\n3\nS\nS\n";
+}
 
 class ManyPredictands : public ::testing::TestWithParam<Method> {};
 
-// 40 chronologies over 1600-2000 and kManyPredictands predictand chronologies over 1850-2000,
-// calibrated on 1901-2000; short output, no intermediate files.
 TEST_P(ManyPredictands, WriteTheSameBytesOnOneAndEightThreads) {
-  const Field field(1600, 401);
-  const std::map<std::string, std::string> inputs = {
-      {"x.crn", chronologies(field, 40, 1, 1600, 2000, 1.5, 'X')},
-      {"y.crn", chronologies(field, kManyPredictands, 1001, 1850, 2000, 0.4, 'Y')}};
-  std::string answers = "\nN\nn\nn\nMany\nx.crn\n2\n\n\nn\nn\ny.crn\n2\n\n\nn\nn\n1901\n2000\n";
-  answers += std::string(GetParam().answers) + "0.05\n2\n1\n3\nS\nS\n";
-  expect_same_run(inputs, answers, GetParam().files, "Finished with non-prewhitened lunvoOSX reconstructions");
+  expect_same_run(many_predictands(), many_predictands_answers(GetParam().answers), GetParam().files,
+                  "Finished with non-prewhitened lunvoOSX reconstructions");
 }
 
 // Orthogonal spatial regression keeps the first 20 predictand components: more than 10, so that
@@ -177,6 +191,56 @@ TEST_P(ManyPredictands, WriteTheSameBytesOnOneAndEightThreads) {
 INSTANTIATE_TEST_SUITE_P(Methods, ManyPredictands,
                          ::testing::Values(Method{"PointByPoint", "1\n", 5}, Method{"OrthogonalSpatial", "2\n0\n20\n", 5}),
                          [](const ::testing::TestParamInfo<Method>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The count set by the user
+
+// The threads of this process now, as the system counts them.
+int threads_now() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+  }
+  return 0;
+}
+
+// The most threads this process had while `work` ran, looked at every tenth of a millisecond
+// by a thread of its own (counted too).
+int most_threads_during(const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  std::atomic<int> most{0};
+  std::thread watch([&] {
+    do {
+      most = std::max(most.load(), threads_now());
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    } while (!done);
+  });
+  work();
+  done = true;
+  watch.join();
+  return most;
+}
+
+// LUNVO_THREADS=1 starts no thread in a run whose work would go to several; a count of four
+// does start threads, which the watch sees.
+TEST(ThreadedRuns, LunvoThreadsOfOneStartsNoThread) {
+  const std::map<std::string, std::string> inputs = many_predictands();
+  const std::string answers = many_predictands_answers("1\n");
+  const int alone = most_threads_during([] {});
+  for (const char* setting : {"1", "4"}) {
+    SCOPED_TRACE(std::string("LUNVO_THREADS=") + setting);
+    Sandbox box;
+    for (const auto& [name, text] : inputs) box.put(name, text);
+    RunResult r;
+    const int most = most_threads_during([&] { r = box.run_in_process(answers, 0, setting); });
+    ASSERT_EQ(r.status, 0) << r.console;
+    if (setting == std::string("1"))
+      EXPECT_EQ(most, alone);
+    else
+      EXPECT_GT(most, alone);
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // The shipped example

@@ -40,9 +40,21 @@ struct TypedCase {
   const char* prompt;      // text of the question's prompt
   std::size_t prompts;     // times it stands on the console
   const char* log;         // the log line of the value taken
+  // The console lines that say why an answer is asked again because its log line could not
+  // give it back, in order; an answer the question's own checks refuse gets none.
+  std::vector<std::string> reasons = {};
 };
 
 void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+// The console lines that say why a typed number is asked again.
+std::vector<std::string> reason_lines(const std::string& console) {
+  std::vector<std::string> lines;
+  for (const std::string& line : split_records(console)) {
+    if (line.find(" would be logged as ") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
 
 // The run's own files as they stand (the log file aside), the listing from the title on: the
 // same in an interactive run and in its replay.
@@ -64,12 +76,14 @@ TEST_P(TypedNumbers, AreAskedAgainOrTakenAsLoggedSoThatTheReplayWritesTheSameFil
   const RunResult r = box.run(answers.text());
   ASSERT_NE(r.console.find("Long (L) or Short (S) regression output"), std::string::npos) << r.console;
   EXPECT_EQ(count_of(r.console, c.prompt), c.prompts) << r.console;
+  EXPECT_EQ(reason_lines(r.console), c.reasons) << r.console;
   const std::vector<std::string> log = split_records(box.read("lunvoOSX_log.txt"));
   EXPECT_NE(std::find(log.begin(), log.end(), c.log), log.end()) << box.read("lunvoOSX_log.txt");
 
   const std::map<std::string, std::string> files = run_files(box);
   const RunResult again = box.replay();
   EXPECT_EQ(again.status, r.status) << again.console;
+  EXPECT_EQ(reason_lines(again.console), std::vector<std::string>{}) << again.console;
   EXPECT_EQ(run_files(box), files);
 }
 
@@ -94,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                   " Cumulative percent:              100."},
         // Without a point the level's three implied decimals apply: "5e-2" is 5e-5, logged 0.000.
         TypedCase{"LevelLoggedAsZero", &Answers::level, "5e-2\n.05\n", "Enter the significance level", 2,
-                  " Screening Alpha Level:          0.050"},
+                  " Screening Alpha Level:          0.050",
+                  {"    *** 5e-2 would be logged as 0.000: enter another value ***"}},
         // 85.4 is 85, which retains two predictor components where 85.4 would retain three.
         TypedCase{"PredictorPercentRounded", &Answers::predictor_percent, "85.4\n", kPercentPrompt, 2,
                   " Cumulative percent:               85."},
@@ -104,9 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"TStatisticRounded", &Answers::criterion, "1\n1.64\n", "Enter the t-statistic", 1,
                   " t-statistic cutoff:               1.6"},
         TypedCase{"TStatisticOutsideItsField", &Answers::criterion, "1\n1000\n-100\n-99.9\n", "Enter the t-statistic", 3,
-                  " t-statistic cutoff:             -99.9"},
+                  " t-statistic cutoff:             -99.9",
+                  {"    *** 1000 would be logged as *****: enter another value ***",
+                   "    *** -100 would be logged as *****: enter another value ***"}},
         TypedCase{"ProbabilityOutsideItsField", &Answers::criterion, "2\n12.5\n.05\n", "Enter the probability level",
-                  2, " Probability level cutoff:       0.050"}),
+                  2, " Probability level cutoff:       0.050",
+                  {"    *** 12.5 would be logged as *****: enter another value ***"}}),
     [](const ::testing::TestParamInfo<TypedCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -299,6 +299,9 @@ TEST(Cases, TheTestReadStepsBackToWhereItsValuesBeganAndAShortRecordIsNamed) {
       {"a short first record of a case over two records", rec({1, 2}) + rec({3}) + rec({4}) + rec({6}) + rec({7, 8}) + rec({9}),
        "(2F6.0/F6.0)", {{1, 4, 7}, {2, 0, 8}, {3, 6, 9}},
        "*** Casewise dataset 1: case 2 (line 3) ends before value 2" + lacks},
+      {"a short second record of a case over two records is named by its own line",
+       rec({1}) + rec({2, 3}) + rec({4}) + rec({5}) + rec({7}) + rec({8, 9}), "(F6.0/2F6.0)",
+       {{1, 4, 7}, {2, 5, 8}, {3, 0, 9}}, "*** Casewise dataset 1: case 2 (line 4) ends before value 3" + lacks},
       {"blank records before a case are passed over", rec({1, 2, 3}) + "\n   \n" + rec({4, 5, 6}) + rec({7, 8, 9}),
        "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}, ""},
   };

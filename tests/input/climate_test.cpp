@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -267,6 +270,10 @@ TEST(ClimateInterval, AYearItsLogLineCannotHoldIsAskedAgain) {
   ASSERT_FALSE(call.run(file).has_value()) << call.c.console();
   EXPECT_EQ(count_of(call.c.console(), "    New first year: "), 3u) << call.c.console();
   EXPECT_EQ(count_of(call.c.console(), "    New last year:  "), 1u);
+  // Each re-ask says why; the years outside the coverage are asked again silently.
+  EXPECT_EQ(count_of(call.c.console(), "*** -1005 would be logged as ****: enter another value ***"), 1u);
+  EXPECT_EQ(count_of(call.c.console(), "*** -1010 would be logged as ****: enter another value ***"), 1u);
+  EXPECT_EQ(count_of(call.c.console(), "would be logged"), 2u);
   EXPECT_NE(call.c.log().find(" Common first year                -998\n"
                               " Common last year                 -992\n"),
             std::string::npos)
@@ -398,6 +405,7 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
   const std::string record_1905 = split_records(good)[5];  // line 6
   std::string damaged = record_1905;
   damaged.replace(4 + 6 * 6, 6, "   x.x");  // July
+  const std::string damaged_year = std::string(record_1905).replace(0, 4, "19x5");
   const auto first_value = [](float expected) {
     return [expected](const DataSet& ds, const std::string&) { EXPECT_FLOAT_EXACT(ds.data(5, 1), expected); };
   };
@@ -410,7 +418,7 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
       // The damaged record ends dataset 1 and is the title of a dataset 2 that holds 1906-1910;
       // Station C is never read.
       {"a damaged month", edit_line(good, 6, damaged),
-       {"*** Climate dataset 1: the July value of 1905 (line 6) does not read: Illegal character in numeric "
+       {"*** Climate dataset 1 (title line 1): the July value of 1905 (line 6) does not read: Illegal character in numeric "
         "input; the record is taken as the next dataset's title"},
        [&damaged](const DataSet& ds, const std::string& console) {
          EXPECT_NE(console.find("\n Common interval:  1906 1904   -1 years\n"), std::string::npos);
@@ -419,7 +427,7 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
        }},
       // In the last dataset nothing reads the record as a title: that dataset ends before it.
       {"a damaged month in the last dataset", edit_line(good, 28, damaged),
-       {"*** Climate dataset 3: the July value of 1905 (line 28) does not read: Illegal character in numeric "
+       {"*** Climate dataset 3 (title line 23): the July value of 1905 (line 28) does not read: Illegal character in numeric "
         "input; the dataset ends there and the records from it on are not read"},
        [](const DataSet& ds, const std::string&) {
          EXPECT_EQ(ds.first_year, 1901);
@@ -430,19 +438,51 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
       // the dataset begins in 1902.
       {"a damaged month in a first year record",
        edit_line(good, 13, std::string(damaged).replace(0, 4, "1901")),
-       {"*** Climate dataset 2: the July value of 1901 (line 13) does not read: Illegal character in numeric "
+       {"*** Climate dataset 2 (title line 12): the July value of 1901 (line 13) does not read: Illegal character in numeric "
         "input; the record is passed over"},
        [](const DataSet& ds, const std::string&) {
          EXPECT_EQ(ds.first_year, 1902);
          EXPECT_EQ(ds.years, 9);
          EXPECT_FLOAT_EXACT(ds.data(1, 13), plain_value(1, 1));
        }},
+      // A damaged year field ends dataset 2 the same way, its twelve values unread: the record
+      // is the title of a dataset 3 of 1906-1910 and Station C is never read.
+      {"a damaged year", edit_line(good, 17, damaged_year),
+       {"*** Climate dataset 2 (title line 12): the year field of the record after 1904 (line 17) does not read: "
+        "Illegal character in numeric input; the record is taken as the next dataset's title"},
+       [&damaged_year](const DataSet& ds, const std::string& console) {
+         EXPECT_NE(console.find("\n Common interval:  1906 1904   -1 years\n"), std::string::npos);
+         EXPECT_EQ(ds.names[24], padded(damaged_year, NAME_LENGTH));
+         EXPECT_EQ(ds.vars, 36);
+       }},
+      {"a damaged year in the last dataset", edit_line(good, 28, damaged_year),
+       {"*** Climate dataset 3 (title line 23): the year field of the record after 1904 (line 28) does not read: "
+        "Illegal character in numeric input; the dataset ends there and the records from it on are not read"},
+       [](const DataSet& ds, const std::string&) {
+         EXPECT_EQ(ds.first_year, 1901);
+         EXPECT_EQ(ds.years, 4);
+       }},
+      // Titles that are short, or hold numbers after a word, are not year records.
+      {"titles with numbers", dataset("B", 1901, 10) + dataset("GRID  35.5 -110.5", 1901, 10) + dataset("1x", 1901, 10),
+       {},
+       [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.vars, 36); }},
+      // Once a record taken as a title has split dataset 1, Station B is dataset 3: its title line
+      // tells where it stands.
+      {"datasets numbered after a split", edit_line(edit_line(good, 6, damaged), 20, split_records(good)[19].substr(0, 70)),
+       {"*** Climate dataset 1 (title line 1): the July value of 1905 (line 6) does not read: Illegal character in "
+        "numeric input; the record is taken as the next dataset's title",
+        "*** Climate dataset 3 (title line 12): the record of 1908 (line 20) ends before December: the values missing "
+        "read as zero"},
+       [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.names[24], padded("Station B", NAME_LENGTH)); }},
+      {"a dataset without a title", edit_line(dataset("", 1901, 10), 5, std::nullopt) + dataset("Station B", 1901, 10),
+       {"*** Climate dataset 1 (no title record): record of 1906 stands at 1905; later years may be misdated"},
+       first_value(plain_value(5, 1))},
       // The years after a missing or doubled record are those of their places.
       {"a missing year record", edit_line(good, 6, std::nullopt),
-       {"*** Climate dataset 1: record of 1906 stands at 1905; later years may be misdated"},
+       {"*** Climate dataset 1 (title line 1): record of 1906 stands at 1905; later years may be misdated"},
        first_value(plain_value(5, 1))},
       {"a doubled year record", edit_line(good, 6, record_1905, true),
-       {"*** Climate dataset 1: record of 1905 stands at 1906; later years may be misdated"},
+       {"*** Climate dataset 1 (title line 1): record of 1905 stands at 1906; later years may be misdated"},
        [](const DataSet& ds, const std::string&) {
          EXPECT_FLOAT_EXACT(ds.data(6, 1), plain_value(4, 1));
          EXPECT_FLOAT_EXACT(ds.data(10, 1), plain_value(8, 1));
@@ -450,8 +490,8 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
       // A record cut after June: July to December read as zero. One line per dataset.
       {"short records", edit_line(edit_line(edit_line(good, 6, record_1905.substr(0, 40)), 8, split_records(good)[7].substr(0, 4)), 20,
                                   split_records(good)[19].substr(0, 70)),
-       {"*** Climate dataset 1: the record of 1905 (line 6) ends before July: the values missing read as zero",
-        "*** Climate dataset 2: the record of 1908 (line 20) ends before December: the values missing read as zero"},
+       {"*** Climate dataset 1 (title line 1): the record of 1905 (line 6) ends before July: the values missing read as zero",
+        "*** Climate dataset 2 (title line 12): the record of 1908 (line 20) ends before December: the values missing read as zero"},
        [](const DataSet& ds, const std::string&) {
          EXPECT_FLOAT_EXACT(ds.data(5, 6), plain_value(4, 6));
          EXPECT_FLOAT_EXACT(ds.data(5, 7), 0.0f);
@@ -472,6 +512,13 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
       EXPECT_NE(listing.find("\n         " + w + "\n"), std::string::npos) << listing;
     }
     rc.check(call.ds, console);
+
+    // The replay reads the same and lists the same lines.
+    ClimateCall again("");
+    again.c.replay(call.c.log());
+    ASSERT_FALSE(again.run(rc.file).has_value()) << again.c.console();
+    EXPECT_EQ(trimmed_lines(again.c.listing()), trimmed_lines(listing));
+    EXPECT_EQ(count_of(again.c.console(), "***"), rc.warnings.size());
   }
 
   // With header coordinates the damaged record is named before its coordinates fail to read.
@@ -480,9 +527,40 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
   ClimateCall call("2\ny\n3\n1\nN\n");
   const std::optional<RunEnd> end = call.run(edit_line(located, 6, damaged), '1');
   ASSERT_TRUE(end.has_value());
-  EXPECT_NE(call.c.console().find(" *** Climate dataset 1: the July value of 1905 (line 6) does not read"),
+  EXPECT_NE(call.c.console().find(" *** Climate dataset 1 (title line 1): the July value of 1905 (line 6) does not read"),
             std::string::npos)
       << call.c.console();
+
+  // A damaged year field: the coordinates of the dataset it begins are read from its values, as
+  // before; the line tells the user where they came from.
+  ClimateCall year_call("2\ny\n3\n1\nN\n");
+  ASSERT_FALSE(year_call.run(edit_line(located, 6, damaged_year), '1').has_value()) << year_call.c.console();
+  EXPECT_NE(year_call.c.console().find(" *** Climate dataset 1 (title line 1): the year field of the record after 1904 "
+                                       "(line 6) does not read"),
+            std::string::npos)
+      << year_call.c.console();
+  EXPECT_FLOAT_EXACT(year_call.ds.coords[1].lat, plain_value(4, 6));
+}
+
+TEST(ClimateRecords, TheRealClimateFilesNameNoDamagedYearField) {
+  const std::filesystem::path folder = std::filesystem::path(LUNVO_SHARED_DATA) / "real" / "climate";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared test data at " << folder;
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path());
+    std::ostringstream text;
+    text << in.rdbuf();
+    ++files;
+    // Every menu layout, as many datasets as the file holds; a layout that does not suit the
+    // file may stop the run, but no title is taken for a damaged year record.
+    for (const char option : {'1', '2', '3', '4'}) {
+      SCOPED_TRACE(entry.path().filename().string() + " option " + option);
+      ClimateCall call(std::string("2000\ny\n") + option + "\n1\nN\n\n");
+      call.run(text.str());
+      EXPECT_EQ(call.c.console().find("year field"), std::string::npos) << call.c.console();
+    }
+  }
+  EXPECT_GE(files, 6u);
 }
 
 TEST(ClimateMask, TheMostVariablesPerDatasetAreShownInFull) {
@@ -513,11 +591,11 @@ TEST(ClimateStops, LimitsAndBadInputStopTheRunWithTheirMessages) {
   const std::string two_sets = dataset("A", 1901, 50) + dataset("B", 1960, 31);
   const std::vector<StopCase> cases = {
       {"more than 200 climatic years", "1\n3\n0000000000001\n", false, dataset("Long", 1801, 202),
-       MAX_PREDICTANDS, "\n    *** Climate dataset    1 has over 200 climatic years ***\n\n",
-       "\n         *** Climate dataset    1 has over 200 climatic years ***\n"},
+       MAX_PREDICTANDS, "\n    *** Climate dataset    1 (title line 1) has over 200 climatic years ***\n\n",
+       "\n         *** Climate dataset    1 (title line 1) has over 200 climatic years ***\n"},
       {"more variables than the block width", "2000\ny\n3\n1111111111111\n", false, dataset("Wide", 1901, 10),
-       MAX_PREDICTANDS, "\n    *** Climate dataset    1 has 13 variables: more than the    12 per dataset ***\n\n",
-       "\n         *** Climate dataset    1 has 13 variables: more than the    12 per dataset ***\n"},
+       MAX_PREDICTANDS, "\n    *** Climate dataset    1 (title line 1) has 13 variables: more than the    12 per dataset ***\n\n",
+       "\n         *** Climate dataset    1 (title line 1) has 13 variables: more than the    12 per dataset ***\n"},
       {"more variables in a dataset than the data matrix holds", "1\n3\n111111111111\n", false,
        dataset("Full", 1901, 10), 10, "\n    *** TOO MANY CLIMATE VARIABLES (MAX =    10) ***\n\n",
        "\n         *** TOO MANY CLIMATE VARIABLES (MAX =    10) ***\n"},
@@ -525,8 +603,8 @@ TEST(ClimateStops, LimitsAndBadInputStopTheRunWithTheirMessages) {
        dataset("A", 1901, 10) + dataset("B", 1901, 10), 10, "\n    *** TOO MANY CLIMATE VARIABLES (MAX =    10) ***\n\n",
        "\n         *** TOO MANY CLIMATE VARIABLES (MAX =    10) ***\n"},
       {"a mask spanning every year record", "1\n3\n0000111100000000\n", false, dataset("Short", 1901, 1),
-       MAX_PREDICTANDS, "\n    *** Climate dataset    1 has    1 year records: the mask leaves no climatic year ***\n\n",
-       "\n         *** Climate dataset    1 has    1 year records: the mask leaves no climatic year ***\n"},
+       MAX_PREDICTANDS, "\n    *** Climate dataset    1 (title line 1) has    1 year records: the mask leaves no climatic year ***\n\n",
+       "\n         *** Climate dataset    1 (title line 1) has    1 year records: the mask leaves no climatic year ***\n"},
       {"a variable missing in every year", "1\n3\n1\nN\n", false,
        dataset("Dry", 1901, 5, [](int r, int m) { return m == 1 ? -99.9f : plain_value(r, m); }), MAX_PREDICTANDS,
        "\n    *** Climate variable    1 is missing in every year: it has no mean ***\n\n",

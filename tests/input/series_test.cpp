@@ -303,7 +303,8 @@ TEST(Series, ANewPeriodKeepsTheSeriesThatCoverItWithTheirNamesAndCoordinates) {
 
 TEST(Series, TheSixthUnreadableRecordAsksANewFormatAtTheConsoleAndLogsNothing) {
   // A title, then real values that an I layout cannot read: records 2 to 5 fail and are
-  // passed over, the sixth failure shows its record and asks a new format.
+  // passed over, each named by its line; the sixth failure shows its record and asks a new
+  // format.
   std::string content = "Tree index\n";
   for (int r = 1; r <= 6; ++r) content += rec(6, {std::to_string(r) + ".5", "0.5"});
   content += rec(6, {"7.5", "8.5"});
@@ -331,6 +332,12 @@ TEST(Series, TheSixthUnreadableRecordAsksANewFormatAtTheConsoleAndLogsNothing) {
     EXPECT_EQ(run.ds.first_year, c.first);
     EXPECT_EQ(run.column(1), (std::vector<float>{6.5f, 0.5f})) << "the values after the shown record";
     EXPECT_EQ(run.ds.names[0], padded("Tree index", NAME_LENGTH));
+    for (int line = 2; line <= 5; ++line) {
+      const std::string named = "*** Series 1: record " + std::to_string(line) + " (line " + std::to_string(line) +
+                                ") does not read: Format descriptor does not match the data item; the record is passed over\n";
+      EXPECT_EQ(count_of(run.console(), "\n " + named), 1u) << run.console();
+      EXPECT_EQ(count_of(run.listing(), "\n         " + named), 1u) << run.listing();
+    }
     EXPECT_EQ(run.log(),
               " Number of series:                   1\n"
               " First year:                      1901\n"
@@ -338,6 +345,72 @@ TEST(Series, TheSixthUnreadableRecordAsksANewFormatAtTheConsoleAndLogsNothing) {
               " Data format:                     (2I6)                                   \n"
               " COMMON PERIOD OKAY:                 Y\n");
     expect_replays_alike(run, content, c.recovery);
+  }
+}
+
+TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
+  // Two series of 1901-1904 read with the same layout, one value per record, from files that
+  // hold three: a damaged record in series 1 moves the later series' values up, as before, and
+  // every record that does not read and is not a title standing first is named.
+  const auto records = [](const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& v : values) text += v + "\n";
+    return text;
+  };
+  const std::string reason = "does not read: Illegal character in numeric input; the record ";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<float> first;
+    std::vector<float> second;
+    std::string first_name;
+    std::string second_name;
+    std::vector<std::string> named;  // the lines, as the console and the listing show them
+  };
+  const std::vector<Case> cases{
+      {"titles standing first name nothing",
+       records({"Alpha", "1", "2", "3", "4", "Beta", "21", "22", "23", "24"}), range_of(1, 4), range_of(21, 24),
+       "Alpha", "Beta", {}},
+      {"a damaged record of an untitled series becomes its name",
+       records({"1", "2", "-1.2x", "4", "21", "22", "23", "24", "31", "32", "33", "34"}),
+       {4, 21, 22, 23}, {24, 31, 32, 33}, "-1.2x", "",
+       {"*** Series 1: record 3 (line 3) " + reason +
+        "is taken as the series name and the values read before it (lines 1 to 2) are dropped"}},
+      {"a damaged record after the title is passed over",
+       records({"Alpha", "1", "2", "-1.2x", "4", "21", "22", "23", "24", "31", "32", "33", "34"}),
+       {4, 21, 22, 23}, {24, 31, 32, 33}, "Alpha", "",
+       {"*** Series 1: record 4 (line 4) " + reason +
+        "is passed over and so are the values read before it (lines 2 to 3)"}},
+      // The name, then the next series' title passed over: series 1 takes the values of the
+      // file's second series, series 2 is the file's third.
+      {"a damaged record, then a title passed over",
+       records({"1", "2", "-1.2x", "4", "Beta", "21", "22", "23", "24", "Gamma", "31", "32", "33", "34"}),
+       range_of(21, 24), range_of(31, 34), "-1.2x", "Gamma",
+       {"*** Series 1: record 3 (line 3) " + reason +
+            "is taken as the series name and the values read before it (lines 1 to 2) are dropped",
+        "*** Series 1: record 5 (line 5) " + reason +
+            "is passed over and so are the values read before it (line 4)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesRun run("2\nY\n1901\n1904\n(F5.0)\n\n");
+    run.read(c.content);
+    ASSERT_FALSE(run.end) << run.console();
+    EXPECT_EQ(run.column(1), c.first);
+    EXPECT_EQ(run.column(2), c.second);
+    EXPECT_EQ(run.ds.names[0], padded(c.first_name, NAME_LENGTH));
+    EXPECT_EQ(run.ds.names[1], padded(c.second_name, NAME_LENGTH));
+    std::string console;
+    std::string listing;
+    for (const std::string& line : c.named) {
+      console += "\n " + line;
+      listing += "\n         " + line;
+    }
+    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
+    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
+    EXPECT_NE(run.console().find(console + "\n"), std::string::npos) << run.console();
+    EXPECT_NE(run.listing().find(listing + "\n"), std::string::npos) << run.listing();
+    expect_replays_alike(run, c.content);
   }
 }
 

@@ -29,19 +29,26 @@ struct Draw : testing::SplitMix {
   float index() { return static_cast<float>(200 + static_cast<int>(next() % 1600)) / 1000.0f; }
 };
 
-// An actual series of n index values and an estimate that follows it loosely. With `wide`
-// each pair is scaled by a power of ten from 1e-3 to 1e3, so that the 64-bit sums of their
-// squares and products are rounded and differ with the order of their terms.
+// An actual series of n index values and an estimate that follows it loosely. kWide scales
+// each pair by a power of ten from 1e-3 to 1e3, so that the 64-bit sums of their squares and
+// products are rounded and differ with the order of their terms. kOffset adds 999 to every
+// value: values near 1000 whose spread is a thousandth of their size, so that against a
+// reference mean of 0 the sums of squares and products nearly cancel in RE's and CE's
+// differences, and the last bits of the sums, which change with the order of their terms,
+// reach the 32-bit results.
+enum class Kind { kIndex, kWide, kOffset };
 struct Pairs {
   V actual, estimate;
 };
-Pairs pairs(int n, std::uint64_t seed, bool wide = false) {
+Pairs pairs(int n, std::uint64_t seed, Kind kind = Kind::kIndex) {
   Draw d{seed};
   Pairs p;
   for (int i = 0; i < n; ++i) {
-    const float scale = wide ? std::pow(10.0f, static_cast<float>(static_cast<int>(d.next() % 7) - 3)) : 1.0f;
-    p.actual.push_back(scale * d.index());
-    p.estimate.push_back(0.5f * p.actual.back() + 0.5f * scale * d.index());
+    const float scale =
+        kind == Kind::kWide ? std::pow(10.0f, static_cast<float>(static_cast<int>(d.next() % 7) - 3)) : 1.0f;
+    const float offset = kind == Kind::kOffset ? 999.0f : 0.0f;
+    p.actual.push_back(offset + scale * d.index());
+    p.estimate.push_back(0.5f * p.actual.back() + 0.5f * (offset + scale * d.index()));
   }
   return p;
 }
@@ -158,26 +165,32 @@ void expect_plain_bits(const Pairs& p, float mean, ResampleScratch& scratch) {
   ASSERT_EQ(sorted_bits(ce), sorted_bits(expected.ce)) << "the replicates' CE";
 }
 
-// Random series of lengths from none to the arrays' capacity, of index values and of values
-// over six orders of magnitude, against the plain form: rising lengths on one scratch and falling
-// ones on another, so that whatever a call keeps for later calls, a longer series or a shorter one
-// after it, cannot change a result.
+// Random series of lengths from none to the arrays' capacity, of index values, of values over
+// six orders of magnitude and of values near 1000 against a reference mean of 0, against the
+// plain form: rising lengths on one scratch and falling ones on another, so that whatever a call
+// keeps for later calls, a longer series or a shorter one after it, cannot change a result.
 TEST(Crosval2, SameBitsAsThePlainFormAtEveryLength) {
   struct Series {
     int n;
-    bool wide;
+    Kind kind;
   };
   std::vector<Series> series;
   for (int n = 0; n < RESAMPLE_PAIRS; n += (n < 40 ? 1 : 7))
-    for (bool wide : {false, true}) series.push_back({n, wide});
-  series.push_back({RESAMPLE_PAIRS, true});
+    for (Kind kind : {Kind::kIndex, Kind::kWide, Kind::kOffset}) series.push_back({n, kind});
+  series.push_back({RESAMPLE_PAIRS, Kind::kWide});
+  series.push_back({RESAMPLE_PAIRS, Kind::kOffset});
   for (bool rising : {true, false}) {
     ResampleScratch scratch;
     for (std::size_t i = 0; i < series.size(); ++i) {
       const Series& s = series[rising ? i : series.size() - 1 - i];
-      const Pairs p = pairs(s.n, 100 + static_cast<std::uint64_t>(s.n), s.wide);
-      for (float mean : {1.0f, s.n > 0 ? p.actual[0] : 0.5f}) {
-        SCOPED_TRACE(std::to_string(s.n) + (s.wide ? " pairs over six orders of magnitude" : " pairs") +
+      const Pairs p = pairs(s.n, 100 + static_cast<std::uint64_t>(s.n), s.kind);
+      const std::vector<float> means =
+          s.kind == Kind::kOffset ? std::vector<float>{0.0f} : std::vector<float>{1.0f, s.n > 0 ? p.actual[0] : 0.5f};
+      for (float mean : means) {
+        SCOPED_TRACE(std::to_string(s.n) +
+                     (s.kind == Kind::kWide     ? " pairs over six orders of magnitude"
+                      : s.kind == Kind::kOffset ? " pairs near 1000"
+                                                : " pairs") +
                      ", reference mean " + std::to_string(mean));
         expect_plain_bits(p, mean, scratch);
         if (::testing::Test::HasFatalFailure()) return;

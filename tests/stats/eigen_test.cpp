@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "support/float_match.h"
+#include "support/splitmix.h"
 #include "support/support.h"
 
 namespace lunvo {
@@ -23,7 +27,7 @@ struct Decomposition {
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j) z(i, j) = j <= i ? a[i - 1][j - 1] : upper_fill;
   }
-  void run(OutFile& listing) { htdql(n, d, e, z.view(), listing); }
+  void run(OutFile& listing, Threads threads = {}) { htdql(n, d, e, z.view(), listing, threads); }
 
   int n;
   Matrix z;
@@ -155,6 +159,93 @@ TEST_F(HtdqlTest, UpperTriangleOnEntryDoesNotMatter) {
     for (int i = 1; i <= 4; ++i) EXPECT_FLOAT_EXACT(with_nan.z(i, k), with_junk.z(i, k));
   }
   expect_eigenpairs(a, with_nan, 4e-6);
+}
+
+// The correlations of `n` generated series over `years` years, each a mix of a few patterns
+// shared by all (in proportions of its own) and noise of its own: a few large eigenvalues and
+// many small ones.
+Rows generated_correlations(int n, int years, std::uint64_t seed) {
+  testing::SplitMix draw{seed};
+  const auto uniform = [&draw] { return static_cast<double>(draw.next() >> 11) * 0x1.0p-53 - 0.5; };
+  constexpr int kPatterns = 5;
+  std::vector<double> pattern(static_cast<std::size_t>(kPatterns) * years);
+  for (double& v : pattern) v = uniform();
+  std::vector<std::vector<double>> x(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(years)));
+  for (std::vector<double>& series : x) {
+    double weight[kPatterns];
+    for (double& w : weight) w = uniform();
+    double mean = 0.0;
+    for (int t = 0; t < years; ++t) {
+      double v = 0.5 * uniform();
+      for (int p = 0; p < kPatterns; ++p) v += weight[p] * pattern[static_cast<std::size_t>(p) * years + t];
+      series[static_cast<std::size_t>(t)] = v;
+      mean += v / years;
+    }
+    double squares = 0.0;
+    for (double& v : series) {
+      v -= mean;
+      squares += v * v;
+    }
+    for (double& v : series) v /= std::sqrt(squares);
+  }
+  Rows r(static_cast<std::size_t>(n), std::vector<float>(static_cast<std::size_t>(n)));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double sum = 0.0;
+      for (int t = 0; t < years; ++t) sum += x[i][t] * x[j][t];
+      r[i][j] = r[j][i] = i == j ? 1.0f : static_cast<float>(sum);
+    }
+  return r;
+}
+
+// htdql on eight threads at an order where the Householder reduction, the QL rotations and the
+// accumulation are all shared out, and odd, so that every group of rows, vector of lanes and
+// panel has a short tail: each pair satisfies A v = lambda v and the vectors are orthonormal,
+// within what 32-bit arithmetic allows at this order (a few times n macheps of the norm; the
+// residuals are formed in 64-bit). The recorded hashes hold the bits; this holds what they mean.
+TEST_F(HtdqlTest, OnEightThreadsALargeMatrixGivesItsEigenpairs) {
+  constexpr int n = 613;
+  const Rows a = generated_correlations(n, 700, 23);
+  Decomposition dec(a);
+  dec.run(listing_, Threads{8, true});
+  ASSERT_EQ(dec.n, n);
+  const double norm = std::max(std::fabs(dec.d[0]), std::fabs(dec.d[n - 1]));
+  ASSERT_GT(norm, 1.0);
+  const double tol = 4.0 * n * static_cast<double>(FLT_EPSILON);
+  double residual = 0.0, orthogonality = 0.0;
+  int residual_pair = 0, orthogonality_pair[2] = {0, 0};
+  std::vector<double> v(static_cast<std::size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    if (k > 1) {
+      EXPECT_GE(dec.d[k - 2], dec.d[k - 1]) << "eigenvalue " << k;
+    }
+    const float* zk = dec.z.col(k);
+    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = zk[i];
+    double squares = 0.0;
+    for (int i = 0; i < n; ++i) {
+      double av = 0.0;
+      for (int j = 0; j < n; ++j) av += static_cast<double>(a[i][j]) * v[static_cast<std::size_t>(j)];
+      const double r = av - static_cast<double>(dec.d[k - 1]) * v[static_cast<std::size_t>(i)];
+      squares += r * r;
+    }
+    if (std::sqrt(squares) / norm > residual) {
+      residual = std::sqrt(squares) / norm;
+      residual_pair = k;
+    }
+    for (int l = 1; l <= k; ++l) {
+      const float* zl = dec.z.col(l);
+      double dot = 0.0;
+      for (int i = 0; i < n; ++i) dot += v[static_cast<std::size_t>(i)] * zl[i];
+      const double off = std::fabs(dot - (k == l ? 1.0 : 0.0));
+      if (off > orthogonality) {
+        orthogonality = off;
+        orthogonality_pair[0] = l;
+        orthogonality_pair[1] = k;
+      }
+    }
+  }
+  EXPECT_LE(residual, tol) << "|A v - lambda v| / |A| of pair " << residual_pair;
+  EXPECT_LE(orthogonality, tol) << "v" << orthogonality_pair[0] << " . v" << orthogonality_pair[1];
 }
 
 TEST_F(HtdqlTest, NonConvergenceWritesTheFailureRecordAndZeroesN) {

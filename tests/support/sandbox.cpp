@@ -62,9 +62,15 @@ std::string Sandbox::listing_after_title() const {
   return listing.substr(listing.find("Title:"));
 }
 
-RunResult Sandbox::run(std::string_view answers) const {
+RunResult Sandbox::run(std::string_view answers, const std::map<std::string, std::string>& environment) const {
   spill(path(".answers"), answers);
-  const std::string cmd = "cd '" + dir() + "' && '" LUNVO_EXE "' < .answers > .console 2>&1";
+  std::string variables;
+  for (const auto& [name, value] : environment) {
+    variables += name + "='";
+    for (const char c : value) variables += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    variables += "' ";
+  }
+  const std::string cmd = "cd '" + dir() + "' && " + variables + "'" LUNVO_EXE "' < .answers > .console 2>&1";
   const int raw = std::system(cmd.c_str());
   RunResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000;
@@ -81,14 +87,14 @@ RunResult Sandbox::replay(std::string_view old_log) const {
 
 RunResult Sandbox::replay() const { return replay(read("lunvoOSX_log.txt")); }
 
-RunResult Sandbox::run_in_process(std::string_view answers, int threads) const {
+RunResult Sandbox::run_in_process(std::string_view answers, int threads, const char* setting) const {
   const fs::path here = fs::current_path();
   fs::current_path(dir());
   std::istringstream in{std::string(answers)};
   std::ostringstream out;
   RunResult r;
   try {
-    r.status = run_program(in, out, threads);
+    r.status = run_program(in, out, threads, setting);
   } catch (...) {
     fs::current_path(here);
     throw;

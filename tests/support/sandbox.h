@@ -32,15 +32,17 @@ class Sandbox : public TempDir {
   // replay.
   std::string listing_after_title() const;
 
-  // Runs the program in the folder with the answers on standard input.
-  RunResult run(std::string_view answers) const;
+  // Runs the program in the folder with the answers on standard input; `environment` adds
+  // variables to its environment (name, value).
+  RunResult run(std::string_view answers, const std::map<std::string, std::string>& environment = {}) const;
   // Runs the program as a replay of the old log file text (written to "old.txt"); by default the
   // log file of the run before.
   RunResult replay(std::string_view old_log) const;
   RunResult replay() const;
   // Runs the program in-process (same code, no child process), working in the folder, on the
-  // given count of threads (0: the machine's cores).
-  RunResult run_in_process(std::string_view answers, int threads = 0) const;
+  // given count of threads (0: as many as `setting`, the value of LUNVO_THREADS, asks for, or
+  // without it the CPUs the process may use).
+  RunResult run_in_process(std::string_view answers, int threads = 0, const char* setting = nullptr) const;
 };
 
 // Reads a file of the shared test data.
