@@ -42,6 +42,8 @@ struct Shared {
   std::condition_variable slot_freed;  // the calling thread took an item, or the work stops
   int next = 1;                        // the next item to be handed out
   int taken = 0;                       // items taken, in order
+  int awaited = 0;                     // the item the calling thread sleeps for (0: none)
+  int idle = 0;                        // workers asleep until a slot is freed
   bool stop = false;
   std::vector<char> done;              // per slot: its item is done
   std::vector<std::exception_ptr> failure;  // per slot: what its item's work threw
@@ -83,7 +85,12 @@ void run_in_order(int threads, int count, int ahead, const std::function<void(in
       int item = 0;
       {
         std::unique_lock<std::mutex> g(shared.lock);
-        shared.slot_freed.wait(g, [&] { return shared.stop || shared.next > count || shared.next - shared.taken <= ahead; });
+        const auto ready = [&] { return shared.stop || shared.next > count || shared.next - shared.taken <= ahead; };
+        if (!ready()) {
+          ++shared.idle;
+          shared.slot_freed.wait(g, ready);
+          --shared.idle;
+        }
         if (shared.stop || shared.next > count) return;
         item = shared.next++;
       }
@@ -93,12 +100,16 @@ void run_in_order(int threads, int count, int ahead, const std::function<void(in
       } catch (...) {
         failure = std::current_exception();
       }
+      bool awaited = false;
       {
         std::lock_guard<std::mutex> g(shared.lock);
         shared.done[slot(item)] = 1;
         shared.failure[slot(item)] = failure;
+        awaited = shared.awaited == item;
       }
-      shared.item_done.notify_one();
+      // Only the item the calling thread sleeps for wakes it: a wake-up costs a system call,
+      // and on a busy machine the wait for a processor after it.
+      if (awaited) shared.item_done.notify_one();
     }
   };
 
@@ -111,18 +122,25 @@ void run_in_order(int threads, int count, int ahead, const std::function<void(in
     std::exception_ptr failure;
     {
       std::unique_lock<std::mutex> g(shared.lock);
-      shared.item_done.wait(g, [&] { return shared.done[slot(item)] != 0; });
+      if (shared.done[slot(item)] == 0) {
+        shared.awaited = item;
+        shared.item_done.wait(g, [&] { return shared.done[slot(item)] != 0; });
+        shared.awaited = 0;
+      }
       failure = shared.failure[slot(item)];
     }
     if (failure) std::rethrow_exception(failure);
     take(item);
+    // The slot freed lets one more item be handed out: one idle worker is woken for it.
+    bool idle = false;
     {
       std::lock_guard<std::mutex> g(shared.lock);
       shared.done[slot(item)] = 0;
       shared.failure[slot(item)] = nullptr;
       shared.taken = item;
+      idle = shared.idle > 0;
     }
-    shared.slot_freed.notify_all();
+    if (idle) shared.slot_freed.notify_one();
   }
 }
 
