@@ -9,7 +9,6 @@
 // runs on one thread and on all cores take turns, so that both meet the same load.
 //
 //   lunvo_bench_runs [--smoke] [--busy] [--repeat N] [--dir FOLDER] [CASE ...]
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cpus.h"
 #include "datasets.h"
 #include "main/program.h"
 
@@ -226,10 +226,7 @@ Timing run_program(const fs::path& dir, const std::string& input, const std::str
 class Spinners {
  public:
   Spinners() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-    for (int i = 0; i < cpus; ++i) {
+    for (int i = 0; i < allowed_cpus(); ++i) {
       const pid_t pid = fork();
       if (pid < 0) throw std::runtime_error("fork failed");
       if (pid == 0) {
