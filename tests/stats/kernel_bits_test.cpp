@@ -145,6 +145,16 @@ std::vector<EigenCase> eigen_cases() {
   };
 }
 
+// The hash of a decomposition: its order, eigenvalues and eigenvectors.
+std::uint64_t decomposition_bits(int n, const std::vector<float>& d, const Matrix& z) {
+  BitHash hash;
+  hash.add(static_cast<std::uint32_t>(n));
+  for (int k = 0; k < n; ++k) hash.add(d[static_cast<std::size_t>(k)]);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) hash.add(z(i, j));
+  return hash.h;
+}
+
 // Each case is decomposed on its own, and with one scratch lent to every call in turn (orders
 // going up and down), as a caller that decomposes many matrices does; on one thread and on
 // eight, which the larger orders share out among themselves.
@@ -168,20 +178,16 @@ TEST(KernelBits, HtdqlKeepsEveryBit) {
         else
           htdql(n, d, e, z.view(), listing, threads);
         ASSERT_EQ(n, c.n);
-        BitHash hash;
-        hash.add(static_cast<std::uint32_t>(n));
-        for (int k = 0; k < n; ++k) hash.add(d[k]);
-        for (int j = 1; j <= n; ++j)
-          for (int i = 1; i <= n; ++i) hash.add(z(i, j));
-        EXPECT_EQ(hash.h, c.bits) << std::hex << "0x" << hash.h;
+        const std::uint64_t bits = decomposition_bits(n, d, z);
+        EXPECT_EQ(bits, c.bits) << std::hex << "0x" << bits;
       }
     }
   }
 }
 
-// A team of eight threads on one processor waits for its members more than it works, as on a
-// machine whose processors are busy with other work: it finishes the decomposition on one
-// thread, part-way through the reduction, and the bits are those of every other count.
+// A team of eight threads on one processor has a processor only now and then, as on a machine
+// whose processors are busy with other work: it finishes the decomposition on one thread,
+// part-way through the reduction, and the bits are those of every other count.
 TEST(KernelBits, HtdqlOnATeamThatGoesOnAloneKeepsEveryBit) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
@@ -203,12 +209,8 @@ TEST(KernelBits, HtdqlOnATeamThatGoesOnAloneKeepsEveryBit) {
     HtdqlScratch scratch;
     htdql(n, d, e, z.view(), listing, scratch, 8);
     EXPECT_TRUE(scratch.went_alone);
-    BitHash hash;
-    hash.add(static_cast<std::uint32_t>(n));
-    for (int k = 0; k < n; ++k) hash.add(d[k]);
-    for (int j = 1; j <= n; ++j)
-      for (int i = 1; i <= n; ++i) hash.add(z(i, j));
-    EXPECT_EQ(hash.h, c.bits) << std::hex << "0x" << hash.h;
+    const std::uint64_t bits = decomposition_bits(n, d, z);
+    EXPECT_EQ(bits, c.bits) << std::hex << "0x" << bits;
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
 }
