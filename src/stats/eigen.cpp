@@ -387,8 +387,10 @@ void reduce_team(int n, Vec1 d, Vec1 e, MatView z, HtdqlScratch& scratch, Team& 
         }
       }
     }
+    // A member that stops here reads nothing more: member 0, going on alone, writes row n.
     const bool working = wait();
-    for (int k = 0; k < n - 1; ++k) row[k] = at(n, k + 1);
+    if (working)
+      for (int k = 0; k < n - 1; ++k) row[k] = at(n, k + 1);
     for (int i = n; working && i >= 2; --i) {
       const int l = i - 1;
       if (l < kTeamOrder && members > 1) {
