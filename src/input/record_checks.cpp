@@ -11,16 +11,17 @@ constexpr char kFill = '?';
 
 }  // namespace
 
-void warn_misdated(Sink& out, std::string_view who, long long due, std::optional<long long> year) {
+void warn_misdated(Sink& out, std::string_view who, long long due, std::optional<long long> year, std::size_t line) {
+  const std::string at = std::to_string(line);
   if (year) {
-    out.con("(1x,'*** ',a,': record of ',a,' stands at ',a,'; later years may be misdated')", who,
-            std::to_string(*year), std::to_string(due));
-    out.lst("(t10,'*** ',a,': record of ',a,' stands at ',a,'; later years may be misdated')", who,
-            std::to_string(*year), std::to_string(due));
+    out.con("(1x,'*** ',a,': record of ',a,' (line ',a,') stands at ',a,'; later years may be misdated')", who,
+            std::to_string(*year), at, std::to_string(due));
+    out.lst("(t10,'*** ',a,': record of ',a,' (line ',a,') stands at ',a,'; later years may be misdated')", who,
+            std::to_string(*year), at, std::to_string(due));
   } else {
-    out.con("(1x,'*** ',a,': unreadable record at ',a,'; later years may be misdated')", who,
+    out.con("(1x,'*** ',a,': unreadable record (line ',a,') at ',a,'; later years may be misdated')", who, at,
             std::to_string(due));
-    out.lst("(t10,'*** ',a,': unreadable record at ',a,'; later years may be misdated')", who,
+    out.lst("(t10,'*** ',a,': unreadable record (line ',a,') at ',a,'; later years may be misdated')", who, at,
             std::to_string(due));
   }
 }

@@ -14,11 +14,11 @@
 
 namespace lunvo {
 
-// The records of a data series lost their step: a record carries `year` where its place
-// implies `due`, or (no year) a record that does not read stands at `due`. The values after it
-// take the years of their place. One "***" line on console and listing, naming `who` (e.g.
-// "Series 1 ABC01").
-void warn_misdated(Sink& out, std::string_view who, long long due, std::optional<long long> year);
+// The records of a data series lost their step: the record at `line` of the data file carries
+// `year` where its place implies `due`, or (no year) does not read and stands at `due`. The
+// values after it take the years of their place. One "***" line on console and listing, naming
+// `who` (e.g. "Series 1 ABC01") and the record's line.
+void warn_misdated(Sink& out, std::string_view who, long long due, std::optional<long long> year, std::size_t line);
 
 // A record with the columns after its last non-blank character filled, up to `length`
 // columns (or its own length when that is longer), with a character that no numeric field

@@ -363,7 +363,7 @@ DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float
                         static_cast<long long>(year) - 1, passed_over_line, DamagedFate::kPassedOver);
         }
       } else if (const long long due = static_cast<long long>(read.y0) + records; year != due && !warned.misdated) {
-        warn_misdated(io, who, due, year);
+        warn_misdated(io, who, due, year, file.position());
         warned.misdated = true;
       }
       check_short(io, warned, who, buffer, record_layout, year, file.position());

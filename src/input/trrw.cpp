@@ -71,14 +71,14 @@ int first_record_values(int year) {
 // after the first one (at the year `due`), or a decade record carries a year (`year`) other
 // than the one its place implies (`due`). The reader goes on as before, so the values after it
 // take the years of their place; the user is told once per series, on console and listing.
-void warn_series_misdated(Io& io, const TreeSeries& s, int due, std::optional<int> year) {
+void warn_series_misdated(Io& io, const TreeSeries& s, int due, std::optional<int> year, std::size_t line) {
   const std::size_t id_end = s.id.find_last_not_of(' ');
   std::string series = "Series " + std::to_string(s.counter);
   if (id_end != std::string::npos) {
     series += ' ';
     series.append(s.id, 0, id_end + 1);
   }
-  warn_misdated(io, series, due, year);
+  warn_misdated(io, series, due, year, line);
 }
 
 // Decodes a decade record into its id, year and ten value fields; false for a text line.
@@ -136,7 +136,7 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
     int year = 0;
     if (!decode_decade(record, mode, id, year, fields)) {
       if (decade_records > 0 && !warned) {
-        warn_series_misdated(io, s, s.first_year + s.count, std::nullopt);
+        warn_series_misdated(io, s, s.first_year + s.count, std::nullopt, file.position());
         warned = true;
       }
       ++text_lines;
@@ -152,7 +152,7 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
       s.first_year = year;
       r = first_record_values(year);
     } else if (year != s.first_year + s.count && !warned) {
-      warn_series_misdated(io, s, s.first_year + s.count, year);
+      warn_series_misdated(io, s, s.first_year + s.count, year, file.position());
       warned = true;
     }
     // Ring widths fill fields 1 to r, indices fields 11 - r to 10.

@@ -175,7 +175,7 @@ TEST(TreesRun, AStrayCharacterInARealChronologyIsNamed) {
   crn[at + 20] = 'x';
   box.put("az568.crn", crn);
   const RunResult r = box.run(std::string(kStart) + "az568.crn\n2\n\n\n");
-  const std::string warning = "*** Series 1 xxxstd: unreadable record at 1570; later years may be misdated\n";
+  const std::string warning = "*** Series 1 xxxstd: unreadable record (line 2) at 1570; later years may be misdated\n";
   EXPECT_EQ(count_of(r.console, warning), 1u) << r.console;
   EXPECT_NE(r.console.find(" Full common period:      1565-1998   434 years\n"), std::string::npos) << r.console;
   const std::string listing = box.read("lunvoOSX_out.txt");

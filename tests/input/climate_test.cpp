@@ -475,14 +475,14 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
         "read as zero"},
        [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.names[24], padded("Station B", NAME_LENGTH)); }},
       {"a dataset without a title", edit_line(dataset("", 1901, 10), 5, std::nullopt) + dataset("Station B", 1901, 10),
-       {"*** Climate dataset 1 (no title record): record of 1906 stands at 1905; later years may be misdated"},
+       {"*** Climate dataset 1 (no title record): record of 1906 (line 5) stands at 1905; later years may be misdated"},
        first_value(plain_value(5, 1))},
       // The years after a missing or doubled record are those of their places.
       {"a missing year record", edit_line(good, 6, std::nullopt),
-       {"*** Climate dataset 1 (title line 1): record of 1906 stands at 1905; later years may be misdated"},
+       {"*** Climate dataset 1 (title line 1): record of 1906 (line 6) stands at 1905; later years may be misdated"},
        first_value(plain_value(5, 1))},
       {"a doubled year record", edit_line(good, 6, record_1905, true),
-       {"*** Climate dataset 1 (title line 1): record of 1905 stands at 1906; later years may be misdated"},
+       {"*** Climate dataset 1 (title line 1): record of 1905 (line 7) stands at 1906; later years may be misdated"},
        [](const DataSet& ds, const std::string&) {
          EXPECT_FLOAT_EXACT(ds.data(6, 1), plain_value(4, 1));
          EXPECT_FLOAT_EXACT(ds.data(10, 1), plain_value(8, 1));

@@ -203,25 +203,25 @@ TEST(Trrw, DecadeRecordsOutOfStepAreNamedOnceAndReadAsBefore) {
   const std::vector<DamagedCase> cases{
       {"a NUL byte in a ring width", TrrwMode::MR,
        mr("ABC01", 1858, {1, 2}) + damaged(mr("ABC01", 1860, {3, 4, 5}), 20, '\0') + mr("ABC01", 1870, {6, 999}),
-       " *** Series 1 ABC01: unreadable record at 1860" + misdated, scaled({1, 2, 6}, 0.01f)},
+       " *** Series 1 ABC01: unreadable record (line 2) at 1860" + misdated, scaled({1, 2, 6}, 0.01f)},
       {"a stray letter in an index", TrrwMode::IR,
        ir("xxxstd", 1565, {9990, 9990, 9990, 9990, 9990, 985, 478, 1107, 1003, 734}) +
            damaged(ir("xxxstd", 1570, {704, 676, 441}), 20, 'x') + ir("xxxstd", 1580, {535, 9990}),
-       " *** Series 1 xxxstd: unreadable record at 1570" + misdated,
+       " *** Series 1 xxxstd: unreadable record (line 2) at 1570" + misdated,
        scaled({985, 478, 1107, 1003, 734, 535}, 0.001f)},
       {"a mistyped year", TrrwMode::MR,
        mr("ABC01", 1858, {1, 2}) + mr("ABC01", 1880, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + mr("ABC01", 1870, {13, 999}),
-       " *** Series 1 ABC01: record of 1880 stands at 1860" + misdated,
+       " *** Series 1 ABC01: record of 1880 (line 2) stands at 1860" + misdated,
        scaled({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 0.01f)},
       {"a decade left out", TrrwMode::MR, mr("ABC01", 1858, {1, 2}) + mr("ABC01", 1870, {3, 999}),
-       " *** Series 1 ABC01: record of 1870 stands at 1860" + misdated, scaled({1, 2, 3}, 0.01f)},
+       " *** Series 1 ABC01: record of 1870 (line 2) stands at 1860" + misdated, scaled({1, 2, 3}, 0.01f)},
       {"two damaged records, one warning", TrrwMode::MR,
        mr("ABC01", 1858, {1, 2}) + note() + mr("ABC01", 1870, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + note() +
            mr("ABC01", 1880, {13, 999}),
-       " *** Series 1 ABC01: unreadable record at 1860" + misdated,
+       " *** Series 1 ABC01: unreadable record (line 2) at 1860" + misdated,
        scaled({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 0.01f)},
       {"a series without an id is named by its number", TrrwMode::MR,
-       mr("", -53, {1, 2, 3}) + mr("", -40, {4, 999}), " *** Series 1: record of -40 stands at -50" + misdated,
+       mr("", -53, {1, 2, 3}) + mr("", -40, {4, 999}), " *** Series 1: record of -40 (line 2) stands at -50" + misdated,
        scaled({1, 2, 3, 4}, 0.01f)},
   };
   for (const DamagedCase& c : cases) {
@@ -385,7 +385,7 @@ TEST(Trees, ASeriesOutOfStepIsNamedOnConsoleAndListingBeforeItsLine) {
   run.read(text_line("FIRST   header") + first.substr(0, second_record) +
            damaged(first.substr(second_record), 20, 'x') + mr_series("SECOND", 1955, 1980));
   ASSERT_FALSE(run.end);
-  const std::string warning = "*** Series 1 FIRST: unreadable record at 1960; later years may be misdated";
+  const std::string warning = "*** Series 1 FIRST: unreadable record (line 3) at 1960; later years may be misdated";
   EXPECT_EQ(testing::count_of(run.console(), warning), 1u);
   EXPECT_EQ(run.console().find(" " + warning + "\n\n Number of tree-ring series read:     2\n"), 0u) << run.console();
   const std::vector<std::string> listing = run.listing_lines();

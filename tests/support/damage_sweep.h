@@ -1,0 +1,125 @@
+#pragma once
+// A damage sweep over a reader: every record of a small clean file is damaged alone, in each of
+// the ways records are met damaged in real files (blanked, an empty line before it, deleted,
+// doubled, a letter in a field, a year field of "   -", cut short), and the reader's run on each
+// damaged file is judged by what a user gets from it:
+//   - a stop with a nonzero status;
+//   - the clean file's values: every value the program uses is the one the clean file gives;
+//   - a "***" line on console and listing that names the damage by its line: its own line for a
+//     record damaged in place, a line near it (or a range of lines holding it) for a record
+//     added or removed;
+//   - or none of these: the values changed without a word.
+// Every interactive run of the sweep is replayed from its log and must end the same way.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dataset.h"
+
+namespace lunvo::testing {
+
+enum class Damage {
+  kBlanked,      // the record replaced by blanks
+  kEmptyBefore,  // an empty line put before the record
+  kDeleted,      // the record deleted
+  kDoubled,      // the record written twice
+  kFirstField,   // a letter in the first field (the year field where there is one), column 1 kept
+  kYearDash,     // the year field written "   -" (its first column blank); records with a year field
+  kLaterField,   // a letter in a later value field
+  kBothFields,   // the first field and the later value field both damaged
+  kCutShort,     // the record cut short in the middle of its fields
+};
+
+std::string_view damage_name(Damage damage);
+
+// Where the damage goes in a record: 1-based columns, first and last of each field.
+struct SweepFields {
+  int first_from = 1;
+  int first_to = 4;
+  int later_from = 0;
+  int later_to = 0;
+  bool year_field = true;  // the first field is a year: "   -" is written into it too
+};
+
+// One damaged file of the sweep.
+struct DamagedFile {
+  std::size_t record = 0;  // 1-based, in the clean file
+  Damage damage = Damage::kBlanked;
+  std::vector<std::string> lines;
+  // The line of the damaged file where the damage stands: the record damaged in place, the line
+  // added (the empty line, the second copy), or for a deleted record the line that now stands
+  // in its place.
+  std::size_t at = 0;
+  bool in_place = true;
+  std::string label() const;  // e.g. "line 12 doubled"
+  std::string text() const;   // the lines, each ended by a line feed
+};
+
+// Every record of `clean` damaged alone in every way that applies to it. A damage that leaves
+// the record as it was (a letter in a field past its end, a cut of a record too short to cut)
+// gives no file.
+std::vector<DamagedFile> damaged_files(const std::vector<std::string>& clean, const SweepFields& fields);
+
+// What a reader's run made of a file, as far as the sweep judges it.
+struct ReaderOutcome {
+  bool stopped = false;  // the run ended with a nonzero status
+  std::string console;
+  std::string listing;
+  std::string log;  // the log file an interactive run wrote
+  // The values the program goes on with: per variable its values over the years, and its
+  // coordinates.
+  int first_year = 0;
+  int years = 0;
+  std::vector<std::vector<float>> values;
+  std::vector<Coord> coords;
+};
+
+// The outcome of a reader's run that filled `ds` (or stopped with `status`, 0 for none).
+ReaderOutcome outcome_of(const DataSet& ds, int status, std::string console, std::string listing,
+                         std::string log);
+
+// The line numbers that the "***" lines of `text` name: "line 12", "lines 3 to 5", "line 4 of".
+struct NamedLines {
+  std::vector<std::size_t> single;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+};
+NamedLines named_lines(std::string_view text);
+
+enum class Verdict { kSame, kNamed, kStop, kSilent };
+std::string_view verdict_name(Verdict verdict);
+
+// How the run on a damaged file ends, against the run on the clean file.
+Verdict judge(const DamagedFile& file, const ReaderOutcome& clean, const ReaderOutcome& damaged);
+
+// The verdicts of a sweep, counted per damage, with the silent rows by their labels.
+class SweepTally {
+ public:
+  void add(const DamagedFile& file, Verdict verdict);
+  int count(Verdict verdict) const;
+  const std::vector<std::string>& silent() const { return silent_; }
+  // One line per damage and a total: same / named / stop / silent.
+  std::string table() const;
+
+ private:
+  std::map<Damage, std::map<Verdict, int>> counts_;
+  std::vector<std::string> silent_;
+};
+
+// Runs the reader once over the file's text, interactively (no old log) or replaying `old_log`.
+using SweepReader = std::function<ReaderOutcome(const std::string& file_text, const std::string* old_log)>;
+
+// The sweep: the clean file must read without a stop and without a "***" line; every damaged
+// file is read interactively, judged, and replayed from its log to the same end (values,
+// listing and stop). Returns the tally; the caller compares its silent rows with the rows it
+// knows cannot be named, each with its reason.
+SweepTally sweep(const SweepReader& reader, const std::vector<std::string>& clean, const SweepFields& fields);
+
+// Expects the silent rows of a tally to be exactly `expected` (label -> why it cannot be named),
+// and prints the tally.
+void expect_silent_rows(const SweepTally& tally, const std::map<std::string, std::string>& expected,
+                        std::string_view fixture);
+
+}  // namespace lunvo::testing
