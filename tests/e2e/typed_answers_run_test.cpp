@@ -1,7 +1,8 @@
 // Whole runs on the shipped example's real chronologies with typed numbers that carry decimals
-// or exponents, or do not fit the log field they are written to, at each question whose answer
-// is a logged number: either the number is asked again, or the run goes on with the value its
-// log line holds, so that the replay of the log writes the same listing and files.
+// or exponents, reach past the characters their question reads, or do not fit the log field they
+// are written to, at each question whose answer is a logged number: either the number is asked
+// again, or the run goes on with the value its log line holds, so that the replay of the log
+// writes the same listing and files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,8 +41,9 @@ struct TypedCase {
   const char* prompt;      // text of the question's prompt
   std::size_t prompts;     // times it stands on the console
   const char* log;         // the log line of the value taken
-  // The console lines that say why an answer is asked again because its log line could not
-  // give it back, in order; an answer the question's own checks refuse gets none.
+  // The console lines that say why an answer is asked again because it reaches past the
+  // characters the question reads or its log line could not give it back, in order; an answer
+  // the question's own checks refuse gets none.
   std::vector<std::string> reasons = {};
 };
 
@@ -51,7 +53,9 @@ void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 std::vector<std::string> reason_lines(const std::string& console) {
   std::vector<std::string> lines;
   for (const std::string& line : split_records(console)) {
-    if (line.find(" would be logged as ") != std::string::npos) lines.push_back(line);
+    if (line.find(" would be logged as ") != std::string::npos || line.find(" is longer than the ") != std::string::npos) {
+      lines.push_back(line);
+    }
   }
   return lines;
 }
@@ -92,14 +96,18 @@ constexpr const char* kPercentPrompt = "Enter the cumulative percent (e.g. 80, 9
 INSTANTIATE_TEST_SUITE_P(
     EachQuestion, TypedNumbers,
     ::testing::Values(
-        // A year is read from the first four characters of its answer: "18.5" and "1.85e3" do
-        // not convert, "1850.7" is 1850.
-        TypedCase{"NewYearWithDecimals", &Answers::new_years, "18.5\n1.85e3\n1850.7\n2004\n", "New first year", 3,
-                  " new first year:                  1850"},
+        // A year question reads four characters: "18.5" does not convert, "1.85e3" and "1850.7"
+        // reach past the four.
+        TypedCase{"NewYearWithDecimals", &Answers::new_years, "18.5\n1.85e3\n1850.7\n1850\n2004\n", "New first year",
+                  4, " new first year:                  1850",
+                  {"    *** 1.85e3 is longer than the 4 characters this question reads: enter another value ***",
+                   "    *** 1850.7 is longer than the 4 characters this question reads: enter another value ***"}},
         TypedCase{"AutoregressionYearWithExponent", &Answers::ar_years, "1.86e3\n1860\n2000\n", "the autoregression:",
-                  2, " First year for ar modeling:      1860"},
-        TypedCase{"CalibrationYearWithExponent", &Answers::calibration, "19e2\n1900.4\n1980\n",
-                  "Enter the calibration period:", 2, " Calibration first year:          1900"},
+                  2, " First year for ar modeling:      1860",
+                  {"    *** 1.86e3 is longer than the 4 characters this question reads: enter another value ***"}},
+        TypedCase{"CalibrationYearWithExponent", &Answers::calibration, "19e2\n1900.4\n1900\n1980\n",
+                  "Enter the calibration period:", 3, " Calibration first year:          1900",
+                  {"    *** 1900.4 is longer than the 4 characters this question reads: enter another value ***"}},
         // The predictand cut-off's field has no decimals: 91.9 is 92, which retains two
         // components where 91.9 would retain one.
         TypedCase{"PredictandPercentRounded", &Answers::predictand_percent, "91.9\n", kPercentPrompt, 2,
