@@ -2,7 +2,8 @@
 // or exponents, reach past the characters their question reads, or do not fit the log field they
 // are written to, at each question whose answer is a logged number: either the number is asked
 // again, or the run goes on with the value its log line holds, so that the replay of the log
-// writes the same listing and files.
+// writes the same listing and files. Also the casewise beginning year, which its reader converts
+// itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "common/files.h"
 #include "support/sandbox.h"
+#include "support/tree_files.h"
 
 namespace lunvo::testing {
 namespace {
@@ -134,6 +136,37 @@ INSTANTIATE_TEST_SUITE_P(
                   2, " Probability level cutoff:       0.050",
                   {"    *** 12.5 would be logged as *****: enter another value ***"}}),
     [](const ::testing::TestParamInfo<TypedCase>& i) { return std::string(i.param.name); });
+
+// The casewise reader converts the beginning year from its answer itself: "19400" is asked again
+// as any typed year is, and the run goes on from 1940, which its log holds and its replay reads.
+TEST(TypedNumbers, TheCasewiseBeginningYearReachingPastItsFourCharactersIsAskedAgain) {
+  Sandbox box;
+  std::string cases;
+  for (int k = 0; k < 12; ++k) cases += right_justified(100 + k, 6) + right_justified(300 - 7 * k, 6) + "\n";
+  box.put("cases.txt", cases);
+  // Up to the casewise data set's questions, then its answers, the common period, and "/" at the
+  // prewhitening question that follows.
+  const RunResult r = box.run("\nN\nn\nn\nCasewise year\ncases.txt\n5\n\n1\n2\n12\n19400\n1940\n(2F6.0)\n\n/\n");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(count_of(r.console, "Enter beginning year"), 2u) << r.console;
+  EXPECT_EQ(reason_lines(r.console),
+            std::vector<std::string>{
+                "    *** 19400 is longer than the 4 characters this question reads: enter another value ***"});
+  EXPECT_NE(r.console.find("Common period is 1940-1951"), std::string::npos) << r.console;
+  const std::string log = box.read("lunvoOSX_log.txt");
+  EXPECT_EQ(count_of(log, " First year:"), 1u) << log;
+  EXPECT_NE(log.find(" Number of cases:                   12\n First year:                      1940\n"),
+            std::string::npos)
+      << log;
+
+  // The replay reads the same data set (and ends where the log does, at the question the stop
+  // answer left unlogged).
+  const std::string listing = box.listing_after_title();
+  const RunResult again = box.replay();
+  EXPECT_NE(again.console.find("Common period is 1940-1951"), std::string::npos) << again.console;
+  EXPECT_EQ(reason_lines(again.console), std::vector<std::string>{}) << again.console;
+  EXPECT_EQ(box.listing_after_title(), listing);
+}
 
 }  // namespace
 }  // namespace lunvo::testing
