@@ -11,16 +11,36 @@ void LogGroup::commit() {
   lines_.clear();
 }
 
-Reply read_answer(Io& io, const Prompt& prompt, std::string& buffer) {
+Reply read_answer(Io& io, const Prompt& prompt, std::string& buffer, std::string* line) {
   buffer.assign(static_cast<std::size_t>(prompt.width), ' ');
   if (!prompt.layout.empty()) io.con(prompt.layout);
-  const std::string line = io.read_console_line();
-  buffer.replace(0, std::min(line.size(), buffer.size()), line, 0, std::min(line.size(), buffer.size()));
+  const std::string typed = io.read_console_line();
+  buffer.replace(0, std::min(typed.size(), buffer.size()), typed, 0, std::min(typed.size(), buffer.size()));
+  if (line != nullptr) *line = typed;
   const char first = buffer.empty() ? ' ' : buffer[0];
   if ((prompt.specials & kStop) && first == '/') stop_answer();
   if ((prompt.specials & kBack) && is_letter(first, 'B')) return Reply::kBack;
   if ((prompt.specials & kHelp) && is_letter(first, 'H')) return Reply::kHelp;
   return Reply::kAnswer;
+}
+
+namespace {
+
+// Why a typed number is asked again before it is converted: it reaches past the characters its
+// question reads.
+constexpr std::string_view kPastField =
+    "(/t5,'*** ',a,' is longer than the ',a,' this question reads: enter another value ***')";
+
+constexpr std::string_view kBlanks = " \t";
+
+}  // namespace
+
+bool within_field(Io& io, std::string_view line, int field) {
+  const std::size_t cut = static_cast<std::size_t>(std::max(field, 0));
+  if (line.size() <= cut || line.find_first_not_of(kBlanks, cut) == std::string_view::npos) return true;
+  const std::string_view typed = line.substr(0, line.find_last_not_of(kBlanks) + 1);
+  io.con(kPastField, typed, std::to_string(field) + (field == 1 ? " character" : " characters"));
+  return false;
 }
 
 void replay_items(Io& io, std::string_view layout, std::span<const In> items) {
@@ -66,6 +86,27 @@ bool as_logged(std::string_view log, std::string_view replay, float& value) {
 }
 
 namespace {
+
+// The number of characters a typed number's question reads: the answer buffer's width, or the
+// field of its conversion where that is narrower ("(i1)" reads one character of five). A
+// conversion is one field: "(", its letter, then its width ("(i4)", "(f5.3)").
+int typed_field(const Prompt& prompt, std::string_view conversion) {
+  const std::size_t letter = conversion.find_first_not_of("( ");
+  int width = 0;
+  for (std::size_t i = letter == std::string_view::npos ? conversion.size() : letter + 1;
+       i < conversion.size() && conversion[i] >= '0' && conversion[i] <= '9' && width < prompt.width; ++i) {
+    width = width * 10 + (conversion[i] - '0');
+  }
+  return width > 0 && width < prompt.width ? width : prompt.width;
+}
+
+// The characters a typed number's question reads; 0 for the answers that are not numbers.
+int number_field(const Step<char>&) { return 0; }
+int number_field(const Step<int>& step) { return typed_field(step.prompt, step.conversion); }
+int number_field(const Step<float>& step) { return typed_field(step.prompt, step.conversion); }
+int number_field(const Step<std::string>& step) {
+  return step.conversion.empty() ? 0 : typed_field(step.prompt, step.conversion);
+}
 
 // How a value of each kind comes out of its answer buffer, goes into its log line and comes
 // back from a replayed line.
@@ -171,11 +212,14 @@ Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group) {
     if (step.replayed) step.replayed(value);
     return Reply::kAnswer;
   }
+  const int field = number_field(step);
   std::string buffer;
+  std::string line;
   for (;;) {
     if (step.show) step.show(io);
-    const Reply reply = read_answer(io, step.prompt, buffer);
+    const Reply reply = read_answer(io, step.prompt, buffer, &line);
     if (reply != Reply::kAnswer) return reply;
+    if (field > 0 && !within_field(io, line, field)) continue;
     T candidate{};
     if (!from_buffer(buffer, step.conversion, candidate)) continue;
     if (step.accept && !step.accept(candidate)) continue;

@@ -65,8 +65,16 @@ struct Prompt {
 
 // Interactive read: sets the buffer to `width` blanks, writes the prompt, reads one console
 // line into the buffer (its first `width` characters, blank-padded) and tests the special
-// answers the prompt allows: "/" ends the run, "B" and "H" are returned.
-Reply read_answer(Io& io, const Prompt& prompt, std::string& buffer);
+// answers the prompt allows: "/" ends the run, "B" and "H" are returned. `line`, when given,
+// receives the console line whole.
+Reply read_answer(Io& io, const Prompt& prompt, std::string& buffer, std::string* line = nullptr);
+
+// A typed number must lie within the characters its question reads (its answer buffer, or the
+// narrower field of its conversion): anything but blanks past the first `field` characters of
+// the console line would be cut off unseen. False after the
+// console line "*** 19400 is longer than the 4 characters this question reads: enter another
+// value ***" (the line as typed, leading blanks kept); nothing is logged.
+bool within_field(Io& io, std::string_view line, int field);
 
 // The answer field of a one-character step as a text item.
 inline std::string_view one_char(const char& c) { return std::string_view(&c, 1); }
@@ -101,11 +109,14 @@ void say_not_logged(Io& io, std::string_view answer, std::string_view log, int v
 void say_not_logged(Io& io, std::string_view answer, std::string_view log, float value);
 
 // One question, described as data. T is char (one-letter answers and menu letters), int or
-// float (converted with `conversion`), or std::string (the buffer itself: names, layouts, title).
+// float (converted with `conversion`), or std::string (the buffer itself: names, layouts, title;
+// or a number that the caller converts from the buffer, when `conversion` is set).
 template <class T>
 struct Step {
   Prompt prompt;
-  std::string_view conversion;  // numeric steps: the short layout that converts the buffer
+  // Numeric steps: the short layout that converts the buffer. A text step that holds a number
+  // names the conversion its caller applies, so that the number is held to its field as well.
+  std::string_view conversion;
   // Interactive: applies the blank default and normalisation, then checks the value; false
   // brings the question back without a message. Empty: every converted answer is accepted.
   std::function<bool(T&)> accept;
@@ -123,10 +134,12 @@ struct Step {
 
 // Asks one step. Interactive: re-asks until the answer converts and is accepted, then writes
 // the log line (to `group` when given, else to the log file at once); returns kBack or kHelp
-// for those answers when the step allows them. An accepted number whose log line would not give
-// it back as an accepted value is asked again after a console line that shows how it would be
-// logged ("*** 1000 would be logged as *****: enter another value ***"); other re-asks are
-// silent. Replay: reads the value and returns kAnswer.
+// for those answers when the step allows them. A typed number that reaches past the characters
+// its question reads is asked again after a console line that says so ("*** 19400 is longer
+// than the 4 characters this question reads: enter another value ***"), and an accepted number
+// whose log line would not give it back as an accepted value after a console line that shows
+// how it would be logged ("*** 1000 would be logged as *****: enter another value ***"); other
+// re-asks are silent. Replay: reads the value and returns kAnswer.
 template <class T>
 Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group = nullptr);
 

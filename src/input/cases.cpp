@@ -135,7 +135,7 @@ void ask_cases_year_format(Io& io, InFile& file, Dataset& d, int row_capacity) {
   // "0" is year 0.
   const Step<std::string> year_step{
       .prompt = {"(1X,'Enter beginning year <RET> to skip',T45,'==> ',$)", 4, kStop | kBack},
-      .conversion = {},
+      .conversion = "(I4)",
       .accept = {},
       .log = {},
       .replay = {},

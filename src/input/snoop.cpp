@@ -51,9 +51,11 @@ void snoop(Io& io, InFile& file) {
   file.rewind();
 
   std::string answer;
+  std::string line;
   int skip = 0;
   for (;;) {
-    read_answer(io, {"(/1X,'Skip how many lines (Max = 9)',T45,'==> ',$)", 1, kStop}, answer);
+    read_answer(io, {"(/1X,'Skip how many lines (Max = 9)',T45,'==> ',$)", 1, kStop}, answer, &line);
+    if (!within_field(io, line, 1)) continue;  // one digit: "12" is asked again
     if (answer[0] == ' ' || answer[0] == '0') return;
     if (convert_answer(answer, "(I1)", skip) && skip >= 0 && skip <= kMaxSkip) break;
   }

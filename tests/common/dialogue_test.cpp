@@ -153,9 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoggedCase{"TenthsRounded", &kTenths, "2.26\n", 2.3f, 1, " t cutoff:                         2.3\n"},
         LoggedCase{"TenthsAsTyped", &kTenths, "-99.9\n", -99.9f, 1, " t cutoff:                       -99.9\n"},
-        // 1000.0 and -100.0 would print as asterisks; "1000." is what the buffer holds of
-        // "1000.04".
-        LoggedCase{"TenthsTooLargeAskedAgain", &kTenths, "1000.04\n-100\n999.9\n", 999.9f, 3,
+        // 1000.0 and -100.0 would print as asterisks.
+        LoggedCase{"TenthsTooLargeAskedAgain", &kTenths, "1000.\n-100\n999.9\n", 999.9f, 3,
                    " t cutoff:                       999.9\n",
                    {"    *** 1000. would be logged as *****: enter another value ***",
                     "    *** -100 would be logged as *****: enter another value ***"}},
@@ -176,6 +175,117 @@ INSTANTIATE_TEST_SUITE_P(
                    " percent:                         100.\n"},
         LoggedCase{"PercentWithExponent", &kPercent, "9e1\n", 90.0f, 1, " percent:                          90.\n"}),
     [](const ::testing::TestParamInfo<LoggedCase>& i) { return std::string(i.param.name); });
+
+// Steps of each kind for the field rule, each with a log line that shows the value taken.
+const Step<float> kLevelOfFive{
+    .prompt = {"(1x,'L',$)", 5, kStop},
+    .conversion = "(f5.3)",
+    .accept = {},
+    .log = "(1x,'level:',t34,f5.3)",
+    .replay = "(t34,f5.3)",
+    .replayed = {},
+};
+// One digit read from a five-character buffer.
+const Step<int> kDigit{
+    .prompt = {"(1x,'D',$)", 5, kStop | kBack | kHelp},
+    .conversion = "(i1)",
+    .accept = {},
+    .log = "(1x,'digit:',t38,i1)",
+    .replay = "(t38,i1)",
+    .replayed = {},
+};
+// A year its caller converts from the buffer.
+const Step<std::string> kYearText{
+    .prompt = {"(1x,'Y',$)", 4, kStop},
+    .conversion = "(i4)",
+    .accept = {},
+    .log = "(1x,'year:',t35,a)",
+    .replay = {},
+    .replayed = {},
+};
+const Step<std::string> kName{
+    .prompt = {"(1x,'N',$)", 5, kStop},
+    .conversion = {},
+    .accept = {},
+    .log = "(1x,'name:',t35,a)",
+    .replay = {},
+    .replayed = {},
+};
+const Step<char> kLetter{
+    .prompt = {"(1x,'Y/N',$)", 1, kStop},
+    .conversion = {},
+    .accept = {},
+    .log = "(1x,'letter:',t38,a)",
+    .replay = {},
+    .replayed = {},
+};
+
+template <class T, const Step<T>& step>
+Reply ask_step(Io& io) {
+  T value{};
+  return ask(io, step, value);
+}
+
+struct FieldCase {
+  const char* name;
+  Reply (*ask_it)(Io&);
+  const char* answers;
+  std::optional<Reply> reply;  // none: the run stops
+  std::vector<std::string> reasons;
+  const char* log;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+std::string past(const char* typed, const char* characters) {
+  return std::string("    *** ") + typed + " is longer than the " + characters +
+         " this question reads: enter another value ***";
+}
+
+class TypedField : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(TypedField, AnAnswerReachingPastTheFieldIsAskedAgainUnlogged) {
+  const FieldCase& c = GetParam();
+  ScriptedIo d(c.answers, Opened::kLogOnly);
+  std::optional<Reply> reply;
+  const std::optional<RunEnd> end = stop_of([&] { reply = c.ask_it(d.io); });
+  EXPECT_EQ(reply, c.reply);
+  if (!c.reply) {
+    ASSERT_TRUE(end) << "no stop";
+    EXPECT_EQ(end->status, kStatusDone);
+  }
+  EXPECT_EQ(message_lines(d.console()), c.reasons) << d.console();
+  EXPECT_EQ(d.log(), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TypedField,
+    ::testing::Values(
+        FieldCase{"YearTooLong", &ask_step<int, kYear>, "19400\n1940\n", Reply::kAnswer,
+                  {past("19400", "4 characters")}, " new first year:                  1940\n"},
+        FieldCase{"LeadingBlankPushesADigitOut", &ask_step<int, kYear>, " 1930\n1930\n", Reply::kAnswer,
+                  {past(" 1930", "4 characters")}, " new first year:                  1930\n"},
+        FieldCase{"TrailingBlanksAccepted", &ask_step<int, kYear>, "1930   \t \n", Reply::kAnswer, {},
+                  " new first year:                  1930\n"},
+        // Before the conversion and the checks: "19a5" alone would not convert, "0005" fail.
+        FieldCase{"BeforeTheConversionAndTheChecks", &ask_step<int, kYear>, "19a50\n00050\n1950\n", Reply::kAnswer,
+                  {past("19a50", "4 characters"), past("00050", "4 characters")},
+                  " new first year:                  1950\n"},
+        FieldCase{"LevelTooLong", &ask_step<float, kLevelOfFive>, "1.0001\n1.0 \n", Reply::kAnswer,
+                  {past("1.0001", "5 characters")}, " level:                          1.000\n"},
+        // The conversion reads one character of the five the buffer holds.
+        FieldCase{"ConversionNarrowerThanTheBuffer", &ask_step<int, kDigit>, "12\n 2\n2\n", Reply::kAnswer,
+                  {past("12", "1 character"), past(" 2", "1 character")}, " digit:                              2\n"},
+        FieldCase{"BackAsBefore", &ask_step<int, kDigit>, "back to the question before\n", Reply::kBack, {}, ""},
+        FieldCase{"HelpAsBefore", &ask_step<int, kDigit>, "help me\n", Reply::kHelp, {}, ""},
+        FieldCase{"StopAsBefore", &ask_step<int, kYear>, "/ at once\n", std::nullopt, {}, ""},
+        FieldCase{"YearTheCallerConverts", &ask_step<std::string, kYearText>, "19400\n1940\n", Reply::kAnswer,
+                  {past("19400", "4 characters")}, " year:                            1940\n"},
+        FieldCase{"TextAsBefore", &ask_step<std::string, kName>, "Ridge Road\n", Reply::kAnswer, {},
+                  " name:                            Ridge\n"},
+        FieldCase{"LetterAsBefore", &ask_step<char, kLetter>, "yes\n", Reply::kAnswer, {},
+                  " letter:                             y\n"}),
+    [](const ::testing::TestParamInfo<FieldCase>& i) { return std::string(i.param.name); });
 
 TEST(TypedNumber, ALineTheCallerWritesRoundsTheValueTheSameWay) {
   Step<float> held = kTenths;

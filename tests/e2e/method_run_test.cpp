@@ -222,8 +222,8 @@ TEST(MethodDialogue, AnswersAskedAgainLoggedListedAndReplayed) {
        {" Orthogonal Spatial Regression:      2", " Eigenvalue cutoff option:           0",
         " First m eigenvectors selected:      5"},
        "Eigenvector selection criterion: First   5 Eigenvectors\n", 5},
-      // Only the first character names the option; a typed decimal point is honoured.
-      {"2\n21\n101\n87.4\n", 1, 1, 0, 2,
+      // An option of two digits is asked again; a typed decimal point is honoured.
+      {"2\n21\n2\n101\n87.4\n", 1, 2, 0, 2,
        {" Orthogonal Spatial Regression:      2", " Eigenvalue cutoff option:           2",
         " Cumulative percent:               87."},
        "Eigenvector selection criterion: Cumulative Percent --  87.\n", -2},

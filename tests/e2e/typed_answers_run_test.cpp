@@ -1,7 +1,9 @@
 // Whole runs on the shipped example's real chronologies with typed numbers that carry decimals
-// or exponents, or do not fit the log field they are written to, at each question whose answer
-// is a logged number: either the number is asked again, or the run goes on with the value its
-// log line holds, so that the replay of the log writes the same listing and files.
+// or exponents, reach past the characters their question reads, or do not fit the log field they
+// are written to, at each question whose answer is a logged number: either the number is asked
+// again, or the run goes on with the value its log line holds, so that the replay of the log
+// writes the same listing and files. Also the casewise beginning year, which its reader converts
+// itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 
 #include "common/files.h"
 #include "support/sandbox.h"
+#include "support/tree_files.h"
 
 namespace lunvo::testing {
 namespace {
@@ -40,8 +43,9 @@ struct TypedCase {
   const char* prompt;      // text of the question's prompt
   std::size_t prompts;     // times it stands on the console
   const char* log;         // the log line of the value taken
-  // The console lines that say why an answer is asked again because its log line could not
-  // give it back, in order; an answer the question's own checks refuse gets none.
+  // The console lines that say why an answer is asked again because it reaches past the
+  // characters the question reads or its log line could not give it back, in order; an answer
+  // the question's own checks refuse gets none.
   std::vector<std::string> reasons = {};
 };
 
@@ -51,7 +55,9 @@ void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 std::vector<std::string> reason_lines(const std::string& console) {
   std::vector<std::string> lines;
   for (const std::string& line : split_records(console)) {
-    if (line.find(" would be logged as ") != std::string::npos) lines.push_back(line);
+    if (line.find(" would be logged as ") != std::string::npos || line.find(" is longer than the ") != std::string::npos) {
+      lines.push_back(line);
+    }
   }
   return lines;
 }
@@ -92,14 +98,18 @@ constexpr const char* kPercentPrompt = "Enter the cumulative percent (e.g. 80, 9
 INSTANTIATE_TEST_SUITE_P(
     EachQuestion, TypedNumbers,
     ::testing::Values(
-        // A year is read from the first four characters of its answer: "18.5" and "1.85e3" do
-        // not convert, "1850.7" is 1850.
-        TypedCase{"NewYearWithDecimals", &Answers::new_years, "18.5\n1.85e3\n1850.7\n2004\n", "New first year", 3,
-                  " new first year:                  1850"},
+        // A year question reads four characters: "18.5" does not convert, "1.85e3" and "1850.7"
+        // reach past the four.
+        TypedCase{"NewYearWithDecimals", &Answers::new_years, "18.5\n1.85e3\n1850.7\n1850\n2004\n", "New first year",
+                  4, " new first year:                  1850",
+                  {"    *** 1.85e3 is longer than the 4 characters this question reads: enter another value ***",
+                   "    *** 1850.7 is longer than the 4 characters this question reads: enter another value ***"}},
         TypedCase{"AutoregressionYearWithExponent", &Answers::ar_years, "1.86e3\n1860\n2000\n", "the autoregression:",
-                  2, " First year for ar modeling:      1860"},
-        TypedCase{"CalibrationYearWithExponent", &Answers::calibration, "19e2\n1900.4\n1980\n",
-                  "Enter the calibration period:", 2, " Calibration first year:          1900"},
+                  2, " First year for ar modeling:      1860",
+                  {"    *** 1.86e3 is longer than the 4 characters this question reads: enter another value ***"}},
+        TypedCase{"CalibrationYearWithExponent", &Answers::calibration, "19e2\n1900.4\n1900\n1980\n",
+                  "Enter the calibration period:", 3, " Calibration first year:          1900",
+                  {"    *** 1900.4 is longer than the 4 characters this question reads: enter another value ***"}},
         // The predictand cut-off's field has no decimals: 91.9 is 92, which retains two
         // components where 91.9 would retain one.
         TypedCase{"PredictandPercentRounded", &Answers::predictand_percent, "91.9\n", kPercentPrompt, 2,
@@ -126,6 +136,37 @@ INSTANTIATE_TEST_SUITE_P(
                   2, " Probability level cutoff:       0.050",
                   {"    *** 12.5 would be logged as *****: enter another value ***"}}),
     [](const ::testing::TestParamInfo<TypedCase>& i) { return std::string(i.param.name); });
+
+// The casewise reader converts the beginning year from its answer itself: "19400" is asked again
+// as any typed year is, and the run goes on from 1940, which its log holds and its replay reads.
+TEST(TypedNumbers, TheCasewiseBeginningYearReachingPastItsFourCharactersIsAskedAgain) {
+  Sandbox box;
+  std::string cases;
+  for (int k = 0; k < 12; ++k) cases += right_justified(100 + k, 6) + right_justified(300 - 7 * k, 6) + "\n";
+  box.put("cases.txt", cases);
+  // Up to the casewise data set's questions, then its answers, the common period, and "/" at the
+  // prewhitening question that follows.
+  const RunResult r = box.run("\nN\nn\nn\nCasewise year\ncases.txt\n5\n\n1\n2\n12\n19400\n1940\n(2F6.0)\n\n/\n");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(count_of(r.console, "Enter beginning year"), 2u) << r.console;
+  EXPECT_EQ(reason_lines(r.console),
+            std::vector<std::string>{
+                "    *** 19400 is longer than the 4 characters this question reads: enter another value ***"});
+  EXPECT_NE(r.console.find("Common period is 1940-1951"), std::string::npos) << r.console;
+  const std::string log = box.read("lunvoOSX_log.txt");
+  EXPECT_EQ(count_of(log, " First year:"), 1u) << log;
+  EXPECT_NE(log.find(" Number of cases:                   12\n First year:                      1940\n"),
+            std::string::npos)
+      << log;
+
+  // The replay reads the same data set (and ends where the log does, at the question the stop
+  // answer left unlogged).
+  const std::string listing = box.listing_after_title();
+  const RunResult again = box.replay();
+  EXPECT_NE(again.console.find("Common period is 1940-1951"), std::string::npos) << again.console;
+  EXPECT_EQ(reason_lines(again.console), std::vector<std::string>{}) << again.console;
+  EXPECT_EQ(box.listing_after_title(), listing);
+}
 
 }  // namespace
 }  // namespace lunvo::testing

@@ -74,7 +74,8 @@ TEST(Snoop, ShowsTheFirstAndLastLinesUnderTheRuler) {
 }
 
 TEST(Snoop, SkipsFromTheStartOfTheFileAfterAskingAgainOnABadAnswer) {
-  ScriptedIo c("a\n3\n");
+  // "a" does not convert; "12" and " 3" reach past the one digit the question reads.
+  ScriptedIo c("a\n12\n 3\n3\n");
   c.dir().put("data.txt", records(12));
   InFile file;
   ASSERT_TRUE(file.open(c.dir().path("data.txt")));
@@ -82,7 +83,12 @@ TEST(Snoop, SkipsFromTheStartOfTheFileAfterAskingAgainOnABadAnswer) {
   file.next_record(record);  // the calling reader had already read part of the file
   file.next_record(record);
   snoop(c.io, file);
-  EXPECT_EQ(count_of(c.console(), "Skip how many lines"), 2u);
+  EXPECT_EQ(count_of(c.console(), "Skip how many lines"), 4u);
+  EXPECT_NE(c.console().find("==> \n    *** 12 is longer than the 1 character this question reads: enter another "
+                             "value ***\n\n Skip how many lines (Max = 9)              ==> \n    ***  3 is longer "
+                             "than the 1 character this question reads: enter another value ***\n"),
+            std::string::npos)
+      << c.console();
   ASSERT_TRUE(file.next_record(record));
   EXPECT_EQ(record, "rec 4");
 }

@@ -50,19 +50,21 @@ const std::vector<DialogueCase>& dialogue_cases() {
         "         Number of tails for testing correlations:         2",
         "         Eigenvector selection criterion:                  All Eigenvectors",
         "         Regression model selection criterion:             maximum adjusted RSQ"}},
-      // A blank level and 0 are asked again; "12" is read as 1; a blank t cut-off is 0.
-      {"FirstMWithTStatistic", "\n0\n1.0\n12\n-\n0\n3\n1\n\nl\n", 1.0f, 1, '-', 0, 3, 0.0f, '1', 0.0f, 0.05f, 'l',
+      // A blank level and 0 are asked again, and "12", which reaches past the one digit the
+      // tails question reads; a blank t cut-off is 0.
+      {"FirstMWithTStatistic", "\n0\n1.0\n12\n1\n-\n0\n3\n1\n\nl\n", 1.0f, 1, '-', 0, 3, 0.0f, '1', 0.0f, 0.05f, 'l',
        {" Screening Alpha Level:          1.000", " 1 or 2 tailed test:                 1",
         " Sign of correlation:                -", " Eigenvalue cutoff option:           0",
         " First m eigenvectors selected:      3", " Regression: t-statistic             1",
         " t-statistic cutoff:               0.0", " Regression output length:           l"},
-       3, 1,
+       3, 2,
        {"         Probability level for screening correlations:    1.0000",
         "         Sign of selected tail:                            -",
         "         Eigenvector selection criterion:                  First   3",
         "         Regression model selection criterion:             t-statistic",
         "         Minimum t-value for accepting predictors:           0."}},
-      // " 2" converts to 0 and is asked again; a percent of 101 too; a blank output is short.
+      // " 2" puts its digit past the one the tails question reads and is asked again; a percent
+      // of 101 too; a blank output is short.
       {"CumulativePercentWithProbability", "1\n 2\n2\n2\n101\n100\n2\n5\n\n", 0.001f, 2, ' ', 2, 0, 100.0f, '2',
        2.0f, 0.005f, 'S',
        {" Screening Alpha Level:          0.001", " 1 or 2 tailed test:                 2",
