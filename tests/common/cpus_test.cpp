@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,64 @@ TEST(Cpus, QuotasAreReadInTheProcessCgroupAndItsAncestors) {
     for (const CgroupFolder& f : quota_folders(c.cgroup, c.mountinfo))
       folders.push_back((f.v2 ? "v2 " : "v1 ") + f.path);
     EXPECT_EQ(folders, c.folders);
+  }
+}
+
+// The count a process finds: the CPUs of its affinity mask, limited by the smallest quota of its
+// cgroup and the cgroup's ancestors, v2's or v1's; the files are texts given by path.
+TEST(Cpus, TheAffinityMaskIsLimitedByTheSmallestQuota) {
+  using Files = std::map<std::string, std::string>;
+  // A process in /batch/job of a cgroup v2 hierarchy, and one in v1's "cpu" hierarchy.
+  const Files v2 = {{"/proc/self/cgroup", "0::/batch/job\n"},
+                    {"/proc/self/mountinfo", "22 1 0:20 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"}};
+  const Files v1 = {{"/proc/self/cgroup", "4:cpu,cpuacct:/batch/job\n0::/batch/job\n"},
+                    {"/proc/self/mountinfo", "40 30 0:33 / /sys/fs/cgroup/cpu,cpuacct rw - cgroup cgroup rw,cpu,cpuacct\n"}};
+  const std::string job = "/sys/fs/cgroup/batch/job/", batch = "/sys/fs/cgroup/batch/", top = "/sys/fs/cgroup/";
+  const std::string v1_job = "/sys/fs/cgroup/cpu,cpuacct/batch/job/", v1_batch = "/sys/fs/cgroup/cpu,cpuacct/batch/";
+  const auto with = [](Files files, const Files& more) {
+    files.insert(more.begin(), more.end());
+    return files;
+  };
+  struct Case {
+    const char* name;
+    int affinity;  // 0: the mask could not be read
+    int machine;
+    Files files;
+    int cpus;
+  };
+  const std::vector<Case> cases = {
+      {"NoCgroupFiles", 8, 16, {}, 8},
+      {"NoQuota", 8, 16, with(v2, {{job + "cpu.max", "max 100000\n"}, {batch + "cpu.max", "max 100000\n"}}), 8},
+      {"QuotaBelowTheMask", 8, 16, with(v2, {{job + "cpu.max", "150000 100000\n"}}), 2},
+      {"QuotaAboveTheMask", 2, 16, with(v2, {{job + "cpu.max", "400000 100000\n"}}), 2},
+      {"QuotaEqualToTheMask", 4, 16, with(v2, {{job + "cpu.max", "400000 100000\n"}}), 4},
+      {"QuotaOfAnAncestor", 8, 16, with(v2, {{job + "cpu.max", "max 100000\n"}, {batch + "cpu.max", "300000 100000\n"}}),
+       3},
+      {"SmallestOfTheQuotas", 8, 16,
+       with(v2, {{job + "cpu.max", "600000 100000\n"}, {batch + "cpu.max", "300000 100000\n"},
+                 {top + "cpu.max", "500000 100000\n"}}),
+       3},
+      {"QuotaBelowOneCpu", 8, 16, with(v2, {{job + "cpu.max", "20000 100000\n"}}), 1},
+      {"V1Quota", 8, 16,
+       with(v1, {{v1_job + "cpu.cfs_quota_us", "-1\n"}, {v1_job + "cpu.cfs_period_us", "100000\n"},
+                 {v1_batch + "cpu.cfs_quota_us", "250000\n"}, {v1_batch + "cpu.cfs_period_us", "100000\n"}}),
+       3},
+      {"V1QuotaWithoutItsPeriod", 8, 16, with(v1, {{v1_job + "cpu.cfs_quota_us", "250000\n"}}), 8},
+      {"MaskUnreadMachineLimitedByTheQuota", 0, 16, with(v2, {{job + "cpu.max", "400000 100000\n"}}), 4},
+      {"MaskUnreadNoQuota", 0, 16, v2, 16},
+      {"NothingKnownButTheQuota", 0, 0, with(v2, {{job + "cpu.max", "200000 100000\n"}}), 2},
+      {"NothingKnown", 0, 0, {}, 1},
+      // The quota is read only where the process's own cgroup and the mounts say.
+      {"QuotaOfAnotherCgroup", 8, 16, with(v2, {{"/sys/fs/cgroup/other/cpu.max", "100000 100000\n"}}), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadText read = [&c](const std::string& path) -> std::optional<std::string> {
+      const auto at = c.files.find(path);
+      if (at == c.files.end()) return std::nullopt;
+      return at->second;
+    };
+    EXPECT_EQ(cpus_allowed(c.affinity, c.machine, read), c.cpus);
   }
 }
 
