@@ -175,18 +175,26 @@ TEST(CpusDeathTest, AProcessBoundToOneCpuWorksOnOneThread) {
   EXPECT_EXIT(bound(), ::testing::ExitedWithCode(0), "");
 }
 
+// A whole number too large for a count is told apart from text that is no count at all.
 TEST(ThreadSetting, IsAWholeNumberOfOneOrMore) {
+  constexpr int kNoCount = 0, kTooLarge = -1;
   struct Case {
     const char* text;
-    std::optional<int> count;
+    int count;  // or kNoCount, kTooLarge
   };
   for (const Case& c : {Case{"1", 1}, Case{"8", 8}, Case{"64", 64}, Case{"012", 12}, Case{"2147483647", 2147483647},
-                        Case{"0", std::nullopt}, Case{"-2", std::nullopt}, Case{"x", std::nullopt},
-                        Case{"", std::nullopt}, Case{"3x", std::nullopt}, Case{" 4", std::nullopt},
-                        Case{"4 ", std::nullopt}, Case{"+4", std::nullopt}, Case{"2.5", std::nullopt},
-                        Case{"2147483648", std::nullopt}, Case{"99999999999999999999", std::nullopt}}) {
+                        Case{"000000000000000000000002", 2}, Case{"0", kNoCount}, Case{"000", kNoCount},
+                        Case{"-2", kNoCount}, Case{"x", kNoCount}, Case{"", kNoCount}, Case{"3x", kNoCount},
+                        Case{" 4", kNoCount}, Case{"4 ", kNoCount}, Case{"+4", kNoCount}, Case{"2.5", kNoCount},
+                        Case{"-2147483648", kNoCount}, Case{"99999999999x", kNoCount},
+                        Case{"2147483648", kTooLarge}, Case{"99999999999", kTooLarge},
+                        Case{"99999999999999999999", kTooLarge}, Case{"0002147483648", kTooLarge}}) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
-    EXPECT_EQ(thread_count_setting(c.text), c.count);
+    const ThreadSetting setting = thread_count_setting(c.text);
+    const int count = setting.reading == ThreadSetting::Reading::kCount      ? setting.count
+                      : setting.reading == ThreadSetting::Reading::kTooLarge ? kTooLarge
+                                                                            : kNoCount;
+    EXPECT_EQ(count, c.count);
   }
 }
 
