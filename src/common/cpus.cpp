@@ -122,28 +122,28 @@ int affinity_cpus() {
   return 0;
 }
 
-int read_allowed_cpus() {
-  int cpus = affinity_cpus();
-  if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
-  const std::optional<std::string> cgroup = read_text("/proc/self/cgroup");
-  const std::optional<std::string> mounts = read_text("/proc/self/mountinfo");
+}  // namespace
+
+int allowed_cpus() {
+  static const int cpus =
+      cpus_allowed(affinity_cpus(), static_cast<int>(std::thread::hardware_concurrency()), read_text);
+  return cpus;
+}
+
+int cpus_allowed(int affinity, int machine, const ReadText& read) {
+  int cpus = affinity > 0 ? affinity : machine;
+  const std::optional<std::string> cgroup = read("/proc/self/cgroup");
+  const std::optional<std::string> mounts = read("/proc/self/mountinfo");
   if (cgroup && mounts) {
     for (const CgroupFolder& folder : quota_folders(*cgroup, *mounts)) {
       const std::optional<int> quota =
-          folder.v2 ? cpus_of_cpu_max(read_text(folder.path + "/cpu.max").value_or(""))
-                    : cpus_of_cfs(read_text(folder.path + "/cpu.cfs_quota_us").value_or(""),
-                                  read_text(folder.path + "/cpu.cfs_period_us").value_or(""));
+          folder.v2 ? cpus_of_cpu_max(read(folder.path + "/cpu.max").value_or(""))
+                    : cpus_of_cfs(read(folder.path + "/cpu.cfs_quota_us").value_or(""),
+                                  read(folder.path + "/cpu.cfs_period_us").value_or(""));
       if (quota && (cpus <= 0 || *quota < cpus)) cpus = *quota;
     }
   }
   return std::max(cpus, 1);
-}
-
-}  // namespace
-
-int allowed_cpus() {
-  static const int cpus = read_allowed_cpus();
-  return cpus;
 }
 
 int cpus_in_mask(std::span<const unsigned char> mask) {

@@ -3,6 +3,7 @@
 // further limited by a CPU quota of its control group (a container's or a scheduler's limit),
 // the quota rounded up to whole CPUs. The parts that read text are small functions of that
 // text; the files of /proc and /sys are read in one place, allowed_cpus().
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,15 @@ namespace lunvo {
 // The CPUs the process may use, at least 1; read the first time it is asked for and kept for
 // the rest of the process. Where the affinity cannot be read, the processors of the machine.
 int allowed_cpus();
+
+// The text of the file at `path`; none where it cannot be read.
+using ReadText = std::function<std::optional<std::string>(const std::string& path)>;
+
+// What allowed_cpus() finds, from what it reads: the CPUs of the affinity mask (`affinity`; 0
+// where the mask could not be read, and then the `machine`'s processors), limited by the
+// quotas of the process's cgroups, whose files (/proc/self/cgroup, /proc/self/mountinfo and
+// each folder's quota files) are read through `read`; at least 1.
+int cpus_allowed(int affinity, int machine, const ReadText& read);
 
 // The CPUs set in an affinity mask, as sched_getaffinity fills it (one bit per CPU).
 int cpus_in_mask(std::span<const unsigned char> mask);

@@ -18,13 +18,15 @@ namespace lunvo {
 
 Threads::Threads(int requested) : count(requested > 0 ? requested : allowed_cpus()), forced(requested > 0) {}
 
-std::optional<int> thread_count_setting(std::string_view text) {
+ThreadSetting thread_count_setting(std::string_view text) {
+  using Reading = ThreadSetting::Reading;
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
+    return {};
   int count = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error != std::errc() || end != text.data() + text.size() || count < 1) return std::nullopt;
-  return count;
+  if (error == std::errc::result_out_of_range) return {Reading::kTooLarge, 0};
+  if (error != std::errc() || end != text.data() + text.size() || count < 1) return {};
+  return {Reading::kCount, count};
 }
 
 int worker_threads(Threads threads, int items, double work, bool pauses) {

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,9 +29,15 @@ struct Threads {
   Threads(int requested);  // not explicit: such callers give their counts as numbers
 };
 
-// The count of threads a setting of the user's asks for: a whole number of 1 or more, written
-// in decimal digits alone; none for any other text.
-std::optional<int> thread_count_setting(std::string_view text);
+// What a setting of the user's asks for: a count of threads, a whole number of 1 or more
+// written in decimal digits alone; or a whole number too large to be a count (above the largest
+// int); or, for any other text, no count.
+struct ThreadSetting {
+  enum class Reading { kCount, kNoCount, kTooLarge };
+  Reading reading = Reading::kNoCount;
+  int count = 0;  // for kCount
+};
+ThreadSetting thread_count_setting(std::string_view text);
 
 // Worker threads for `items` work items: as many as `threads` allows, never more than the
 // items, and one for a run whose work is small (`work` estimates one item's work in

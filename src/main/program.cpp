@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "common/cpus.h"
 #include "common/io.h"
+#include "common/layout.h"
 #include "common/parallel.h"
 #include "common/run_end.h"
 #include "main/dataset_stage.h"
@@ -23,12 +25,20 @@ namespace lunvo {
 namespace {
 
 // The threads of a run: a forced count, or as many as the setting asks for, or the CPUs the
-// process may use.
+// process may use. A setting that is no count stops the run, one too large for a count with
+// its value.
 Threads run_threads(int forced, const char* setting) {
   std::optional<int> set;
   if (setting != nullptr) {
-    set = thread_count_setting(setting);
-    if (!set) end_run(kStatusFailed, kThreadsSettingStop);
+    const ThreadSetting read = thread_count_setting(setting);
+    if (read.reading == ThreadSetting::Reading::kTooLarge) {
+      std::string message = fmt("(1x,'*** ',a,'=',a,' is too large a number of threads: the run stops')",
+                                kThreadsVariable, setting);
+      message.pop_back();  // end_run ends the line
+      end_run(kStatusFailed, message);
+    }
+    if (read.reading != ThreadSetting::Reading::kCount) end_run(kStatusFailed, kThreadsSettingStop);
+    set = read.count;
   }
   if (forced > 0) return Threads{forced, true};
   return Threads{set ? *set : allowed_cpus(), false};

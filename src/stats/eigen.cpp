@@ -225,11 +225,12 @@ void accumulate(int n, Vec1 d, MatView z, HtdqlScratch& scratch, const Team& tea
 // Whether a team's members keep their processors. Each step ends at a barrier, and a member
 // that has lost its processor to other work holds up every other member there and in the chain
 // of the products: on a machine whose processors are busy, a team of many threads is far slower
-// than one. So the last member to arrive at a barrier judges the last few milliseconds: once
-// the members have had less than half of that time on a processor, or have spent more than
-// three quarters of it waiting for one another, twice in a row, the team decides to go on with
-// one member. (On a quiet machine the members lose next to nothing and wait a third of the
-// time or less; now and then a few milliseconds are worse, when some other work passes.)
+// than one. So the last member to arrive at a barrier judges the last few milliseconds
+// (TeamJudgement): once the members have had less than half of that time on a processor, or
+// have spent more than three quarters of it waiting for one another, twice in a row, the team
+// decides to go on with one member. (On a quiet machine the members lose next to nothing and
+// wait a third of the time or less; now and then a few milliseconds are worse, when some other
+// work passes.)
 // Every count of members gives the same bits, so the change part-way changes no result.
 class Watch {
  public:
@@ -265,10 +266,8 @@ class Watch {
       if (had >= 0 && member.had >= 0) lost += span - (had - member.had);
       member.had = had;
     }
-    const long long time = static_cast<long long>(members_) * span;
-    const bool bad = 2 * lost > time || 4 * window_waits_ > 3 * time;
-    if (bad && bad_before_) slow_.store(true, std::memory_order_relaxed);
-    bad_before_ = bad;
+    if (judgement_.judge(TeamSpan{members_, span, lost, window_waits_}))
+      slow_.store(true, std::memory_order_relaxed);
     since_ = now;
     window_waits_ = 0;
   }
@@ -289,7 +288,7 @@ class Watch {
   // The span being judged and the waits in it; only the last arrivals touch them.
   long long since_;
   long long window_waits_ = 0;
-  bool bad_before_ = false;  // the span before this one was judged bad
+  TeamJudgement judgement_;
   std::atomic<long long> waits_{0};  // the members' waits in the chain since the last barrier
   std::atomic<bool> slow_{false};
 };
@@ -737,6 +736,14 @@ Team team_for(int n, Threads threads) {
 }
 
 }  // namespace
+
+bool TeamJudgement::judge(const TeamSpan& span) {
+  const long long time = static_cast<long long>(span.members) * span.length;
+  const bool bad = 2 * span.lost > time || 4 * span.waited > 3 * time;
+  alone_ = alone_ || (bad && bad_before_);
+  bad_before_ = bad;
+  return alone_;
+}
 
 void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, Threads threads) {
   HtdqlScratch scratch;

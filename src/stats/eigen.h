@@ -73,6 +73,28 @@ struct HtdqlScratch {
 void htdql(int& n, std::span<float> d, std::span<float> e, MatView z, OutFile& listing, HtdqlScratch& scratch,
            Threads threads = {});
 
+// Whether a team of htdql's goes on with one member. Its members' measures over a span of a
+// few milliseconds, added up over the members: their time off a processor (waiting for one
+// busy with other work) and their waits for one another. A span is bad when the members had a
+// processor less than half of it, or waited for one another more than three quarters of it;
+// after two bad spans in a row the team goes on alone, and stays alone. One bad span alone,
+// as when some other work passes on a quiet machine, keeps the team.
+struct TeamSpan {
+  int members = 1;
+  long long length = 0;  // nanoseconds, as all the measures
+  long long lost = 0;
+  long long waited = 0;
+};
+class TeamJudgement {
+ public:
+  // Judges the next span; true from the second of two bad spans in a row on.
+  bool judge(const TeamSpan& span);
+
+ private:
+  bool bad_before_ = false;
+  bool alone_ = false;
+};
+
 // gmas: gives each of columns 1..m of z (rows 1..n) a reproducible sign: a column whose
 // negative elements have a larger sum of squares than its non-negative ones is negated.
 void gmas(MatView z, int n, int m);

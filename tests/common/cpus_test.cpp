@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,64 @@ TEST(Cpus, QuotasAreReadInTheProcessCgroupAndItsAncestors) {
   }
 }
 
+// The count a process finds: the CPUs of its affinity mask, limited by the smallest quota of its
+// cgroup and the cgroup's ancestors, v2's or v1's; the files are texts given by path.
+TEST(Cpus, TheAffinityMaskIsLimitedByTheSmallestQuota) {
+  using Files = std::map<std::string, std::string>;
+  // A process in /batch/job of a cgroup v2 hierarchy, and one in v1's "cpu" hierarchy.
+  const Files v2 = {{"/proc/self/cgroup", "0::/batch/job\n"},
+                    {"/proc/self/mountinfo", "22 1 0:20 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"}};
+  const Files v1 = {{"/proc/self/cgroup", "4:cpu,cpuacct:/batch/job\n0::/batch/job\n"},
+                    {"/proc/self/mountinfo", "40 30 0:33 / /sys/fs/cgroup/cpu,cpuacct rw - cgroup cgroup rw,cpu,cpuacct\n"}};
+  const std::string job = "/sys/fs/cgroup/batch/job/", batch = "/sys/fs/cgroup/batch/", top = "/sys/fs/cgroup/";
+  const std::string v1_job = "/sys/fs/cgroup/cpu,cpuacct/batch/job/", v1_batch = "/sys/fs/cgroup/cpu,cpuacct/batch/";
+  const auto with = [](Files files, const Files& more) {
+    files.insert(more.begin(), more.end());
+    return files;
+  };
+  struct Case {
+    const char* name;
+    int affinity;  // 0: the mask could not be read
+    int machine;
+    Files files;
+    int cpus;
+  };
+  const std::vector<Case> cases = {
+      {"NoCgroupFiles", 8, 16, {}, 8},
+      {"NoQuota", 8, 16, with(v2, {{job + "cpu.max", "max 100000\n"}, {batch + "cpu.max", "max 100000\n"}}), 8},
+      {"QuotaBelowTheMask", 8, 16, with(v2, {{job + "cpu.max", "150000 100000\n"}}), 2},
+      {"QuotaAboveTheMask", 2, 16, with(v2, {{job + "cpu.max", "400000 100000\n"}}), 2},
+      {"QuotaEqualToTheMask", 4, 16, with(v2, {{job + "cpu.max", "400000 100000\n"}}), 4},
+      {"QuotaOfAnAncestor", 8, 16, with(v2, {{job + "cpu.max", "max 100000\n"}, {batch + "cpu.max", "300000 100000\n"}}),
+       3},
+      {"SmallestOfTheQuotas", 8, 16,
+       with(v2, {{job + "cpu.max", "600000 100000\n"}, {batch + "cpu.max", "300000 100000\n"},
+                 {top + "cpu.max", "500000 100000\n"}}),
+       3},
+      {"QuotaBelowOneCpu", 8, 16, with(v2, {{job + "cpu.max", "20000 100000\n"}}), 1},
+      {"V1Quota", 8, 16,
+       with(v1, {{v1_job + "cpu.cfs_quota_us", "-1\n"}, {v1_job + "cpu.cfs_period_us", "100000\n"},
+                 {v1_batch + "cpu.cfs_quota_us", "250000\n"}, {v1_batch + "cpu.cfs_period_us", "100000\n"}}),
+       3},
+      {"V1QuotaWithoutItsPeriod", 8, 16, with(v1, {{v1_job + "cpu.cfs_quota_us", "250000\n"}}), 8},
+      {"MaskUnreadMachineLimitedByTheQuota", 0, 16, with(v2, {{job + "cpu.max", "400000 100000\n"}}), 4},
+      {"MaskUnreadNoQuota", 0, 16, v2, 16},
+      {"NothingKnownButTheQuota", 0, 0, with(v2, {{job + "cpu.max", "200000 100000\n"}}), 2},
+      {"NothingKnown", 0, 0, {}, 1},
+      // The quota is read only where the process's own cgroup and the mounts say.
+      {"QuotaOfAnotherCgroup", 8, 16, with(v2, {{"/sys/fs/cgroup/other/cpu.max", "100000 100000\n"}}), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadText read = [&c](const std::string& path) -> std::optional<std::string> {
+      const auto at = c.files.find(path);
+      if (at == c.files.end()) return std::nullopt;
+      return at->second;
+    };
+    EXPECT_EQ(cpus_allowed(c.affinity, c.machine, read), c.cpus);
+  }
+}
+
 // A process bound to one CPU (taskset -c N, a scheduler's allocation of one core) works on one
 // thread by default: the count is read afresh in a process of its own, after the binding.
 TEST(CpusDeathTest, AProcessBoundToOneCpuWorksOnOneThread) {
@@ -116,18 +175,26 @@ TEST(CpusDeathTest, AProcessBoundToOneCpuWorksOnOneThread) {
   EXPECT_EXIT(bound(), ::testing::ExitedWithCode(0), "");
 }
 
+// A whole number too large for a count is told apart from text that is no count at all.
 TEST(ThreadSetting, IsAWholeNumberOfOneOrMore) {
+  constexpr int kNoCount = 0, kTooLarge = -1;
   struct Case {
     const char* text;
-    std::optional<int> count;
+    int count;  // or kNoCount, kTooLarge
   };
   for (const Case& c : {Case{"1", 1}, Case{"8", 8}, Case{"64", 64}, Case{"012", 12}, Case{"2147483647", 2147483647},
-                        Case{"0", std::nullopt}, Case{"-2", std::nullopt}, Case{"x", std::nullopt},
-                        Case{"", std::nullopt}, Case{"3x", std::nullopt}, Case{" 4", std::nullopt},
-                        Case{"4 ", std::nullopt}, Case{"+4", std::nullopt}, Case{"2.5", std::nullopt},
-                        Case{"2147483648", std::nullopt}, Case{"99999999999999999999", std::nullopt}}) {
+                        Case{"000000000000000000000002", 2}, Case{"0", kNoCount}, Case{"000", kNoCount},
+                        Case{"-2", kNoCount}, Case{"x", kNoCount}, Case{"", kNoCount}, Case{"3x", kNoCount},
+                        Case{" 4", kNoCount}, Case{"4 ", kNoCount}, Case{"+4", kNoCount}, Case{"2.5", kNoCount},
+                        Case{"-2147483648", kNoCount}, Case{"99999999999x", kNoCount},
+                        Case{"2147483648", kTooLarge}, Case{"99999999999", kTooLarge},
+                        Case{"99999999999999999999", kTooLarge}, Case{"0002147483648", kTooLarge}}) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
-    EXPECT_EQ(thread_count_setting(c.text), c.count);
+    const ThreadSetting setting = thread_count_setting(c.text);
+    const int count = setting.reading == ThreadSetting::Reading::kCount      ? setting.count
+                      : setting.reading == ThreadSetting::Reading::kTooLarge ? kTooLarge
+                                                                            : kNoCount;
+    EXPECT_EQ(count, c.count);
   }
 }
 

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/parallel.h"
@@ -50,17 +54,40 @@ TEST_P(InOrder, TakesEveryItemInOrderWithWhatItsOwnWorkLeft) {
 INSTANTIATE_TEST_SUITE_P(Threads, InOrder, ::testing::Values(Case{1, 1}, Case{8, 1}, Case{8, 3}, Case{3, 32}),
                          [](const ::testing::TestParamInfo<Case>& info) { return name_of(info.param); });
 
+// The failing items sleep before they throw, so that the calling thread, done with the items
+// before them, is asleep waiting for item 40 when its work fails: the failure must wake it. The
+// run is watched from a thread of its own, so that a calling thread never woken fails the test
+// instead of hanging it.
 TEST(InOrder, AFailedItemIsThrownAtItsTurnAfterTheItemsBeforeIt) {
   for (int threads : {1, 8}) {
-    std::vector<int> taken;
-    EXPECT_THROW(run_in_order(
-                     threads, 100, 16,
-                     [](int, int item) {
-                       if (item == 40 || item == 60) throw std::runtime_error("item " + std::to_string(item));
-                     },
-                     [&](int item) { taken.push_back(item); }),
-                 std::runtime_error);
-    EXPECT_EQ(taken.size(), 39u) << threads;
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    struct Outcome {
+      std::vector<int> taken;
+      std::string thrown;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread([threads, outcome, finished = std::move(finished)]() mutable {
+      try {
+        run_in_order(
+            threads, 100, 16,
+            [](int, int item) {
+              if (item == 40 || item == 60) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                throw std::runtime_error("item " + std::to_string(item));
+              }
+            },
+            [&](int item) { outcome->taken.push_back(item); });
+      } catch (const std::runtime_error& e) {
+        outcome->thrown = e.what();
+      }
+      finished.set_value();
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the calling thread was not woken for the failed item";
+    EXPECT_EQ(outcome->thrown, "item 40");
+    EXPECT_EQ(outcome->taken.size(), 39u);
   }
 }
 

@@ -154,15 +154,26 @@ TEST(Startup, EndOfConsoleInputStopsCleanly) {
 
 // LUNVO_THREADS sets the count of threads and nothing else: any value that is not a whole
 // number of 1 or more stops the run before its first line, with one line that names the
-// variable, and the failure status; nothing is asked and no file is written. A count, even one
-// above the CPUs, runs as usual.
+// variable, and the failure status; nothing is asked and no file is written. A whole number
+// too large for a count is told so, with its value. A count, even one above the CPUs, runs as
+// usual.
 TEST(Startup, LunvoThreadsThatIsNoCountOfThreadsStopsTheRunBeforeItsFirstLine) {
-  for (const char* value : {"0", "-2", "x", "", "3x", "99999999999"}) {
-    SCOPED_TRACE(std::string("LUNVO_THREADS=\"") + value + "\"");
+  const std::string no_count = " *** LUNVO_THREADS must be a whole number of threads, 1 or more: the run stops\n";
+  const auto too_large = [](const std::string& value) {
+    return " *** LUNVO_THREADS=" + value + " is too large a number of threads: the run stops\n";
+  };
+  struct Case {
+    const char* value;
+    std::string console;
+  };
+  for (const Case& c : {Case{"0", no_count}, Case{"-2", no_count}, Case{"x", no_count}, Case{"", no_count},
+                        Case{"3x", no_count}, Case{"2147483648", too_large("2147483648")},
+                        Case{"99999999999", too_large("99999999999")}}) {
+    SCOPED_TRACE(std::string("LUNVO_THREADS=\"") + c.value + "\"");
     Sandbox box;
-    const RunResult r = box.run("\nN\n", {{"LUNVO_THREADS", value}});
+    const RunResult r = box.run("\nN\n", {{"LUNVO_THREADS", c.value}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, " *** LUNVO_THREADS must be a whole number of threads, 1 or more: the run stops\n");
+    EXPECT_EQ(r.console, c.console);
     EXPECT_TRUE(box.files().empty());
   }
   for (const char* value : {"1", "64"}) {

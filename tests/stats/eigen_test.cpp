@@ -248,6 +248,49 @@ TEST_F(HtdqlTest, OnEightThreadsALargeMatrixGivesItsEigenpairs) {
   EXPECT_LE(orthogonality, tol) << "v" << orthogonality_pair[0] << " . v" << orthogonality_pair[1];
 }
 
+// A team judges its spans of a few milliseconds: eight members over 2 ms, with the time they
+// were off a processor and the time they waited for one another, added up. Each row is a run of
+// spans, one letter each, and whether the team goes on alone after each of them ('A') or stays
+// a team ('.').
+TEST(HtdqlTeam, GoesOnAloneAfterTwoBadSpansInARow) {
+  constexpr int kMembers = 8;
+  constexpr long long kSpan = 2'000'000, kTime = kMembers * kSpan;
+  const auto span = [](char kind) {
+    switch (kind) {
+      case 'q': return TeamSpan{kMembers, kSpan, kTime / 50, kTime / 3};          // a quiet machine
+      case 's': return TeamSpan{kMembers, kSpan, kTime * 3 / 5, kTime / 4};       // a processor 40% of the time
+      case 'w': return TeamSpan{kMembers, kSpan, kTime / 20, kTime * 4 / 5};      // waiting 80% of the time
+      case 'o': return TeamSpan{kMembers, kSpan, kTime * 7 / 8, kTime * 7 / 8};  // eight members on one CPU
+      case 'h': return TeamSpan{kMembers, kSpan, kTime / 2, 0};                   // a processor just half the time
+      case 't': return TeamSpan{kMembers, kSpan, 0, kTime * 3 / 4};              // waiting just three quarters
+      case 'H': return TeamSpan{kMembers, kSpan, kTime / 2 + 1, 0};               // and a nanosecond past each
+      case 'T': return TeamSpan{kMembers, kSpan, 0, kTime * 3 / 4 + 1};
+    }
+    return TeamSpan{};
+  };
+  struct Case {
+    const char* name;
+    const char* spans;
+    const char* alone;
+  };
+  for (const Case& c : {Case{"QuietMachine", "qqqq", "...."},
+                        Case{"OneStarvedSpanOnAQuietMachine", "qsqq", "...."},
+                        Case{"OneLongWaitOnAQuietMachine", "wqqq", "...."},
+                        Case{"BadSpansApart", "sqwqsqo", "......."},
+                        Case{"TwoStarvedSpansInARow", "qssq", "..AA"},
+                        Case{"ALongWaitThenAStarvedSpan", "qws", "..A"},
+                        Case{"OneCpu", "oo", ".A"},
+                        Case{"AtTheLimits", "hhttht", "......"},
+                        Case{"PastTheLimits", "HT", ".A"},
+                        Case{"AloneForGood", "ssqqqq", ".AAAAA"}}) {
+    SCOPED_TRACE(c.name);
+    TeamJudgement judgement;
+    std::string alone;
+    for (const char* k = c.spans; *k != '\0'; ++k) alone += judgement.judge(span(*k)) ? 'A' : '.';
+    EXPECT_EQ(alone, c.alone);
+  }
+}
+
 TEST_F(HtdqlTest, NonConvergenceWritesTheFailureRecordAndZeroesN) {
   // A not-a-number element spreads through the iteration: no sub-diagonal element ever
   // becomes negligible, and the 31st iteration ends the decomposition.
