@@ -23,7 +23,16 @@
 // - a period that keeps no dataset, or no year, returns an empty data set: the data-set stage
 //   reports it;
 // - a case record that ends before its format's last field reads the values missing as zero,
-//   as the layout says; the first such case of a dataset is named on console and listing.
+//   as the layout says; the first such case of a dataset is named on console and listing, and
+//   the later ones are counted, with their first and last line, at the end of the dataset;
+// - a blank record is passed over also between the records of a case (it would stand for a
+//   record of the case and push its later records into the next case); one met after the
+//   dataset's first record is named, the first by its line and the later ones counted; blank
+//   lines before a dataset's first record (between datasets) are passed over without a word;
+// - a case record that repeats the record right before it (a record written twice, which
+//   shifts the later cases) is named, in datasets of two variables or more;
+// - a title met after the first case (a damaged case record looks the same), and the records
+//   a case had begun on before it met an unreadable record, are named with their lines.
 #include <algorithm>
 #include <array>
 #include <span>
@@ -198,47 +207,196 @@ void ask_cases_year_format(Io& io, InFile& file, Dataset& d, int row_capacity) {
   io.log_write(fmt(kFormatLog, d.format));
 }
 
-// Reports an end of file inside a dataset and stops the run.
-[[noreturn]] void end_of_file(Io& io) {
-  fail_with(io, "(/T5,'*** End of file encountered ***'/)", "(/T10,'*** End of file encountered ***'/)");
+bool is_blank_record(std::string_view record) { return record.find_first_not_of(" \t") == std::string_view::npos; }
+
+// Lines of one kind that a dataset's reading met after the first of them, which was named
+// where it stood: counted, and named together by their first and last line at the end.
+struct LaterLines {
+  int count = 0;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  void add(std::size_t line) {
+    if (count++ == 0) first = line;
+    last = line;
+  }
+};
+
+// What the reading of one dataset has named so far.
+struct DatasetNotes {
+  bool blank_named = false;  // a blank record passed over
+  LaterLines blanks;
+  bool short_named = false;  // a case that ends before one of its values
+  LaterLines shorts;
+  bool repeat_named = false;  // a case record that repeats the record before it
+  LaterLines repeats;
+};
+
+// The last record that a case read took, and its line: a record written twice reads as a
+// case of its own (or as a case's later record) and shifts the cases after it.
+struct LastRecord {
+  std::string text;
+  std::size_t line = 0;
+};
+
+// The records that the read of a case takes with its data format. A blank record met before
+// the last record the format asks for is passed over (its line is kept), so that a blank
+// line does not stand for a record of the case and push its later records into the next case.
+class CaseRecords : public RecordSource {
+ public:
+  CaseRecords(InFile& file, LastRecord& last) : file_(file), last_(last) {}
+  bool next_record(std::string& record) override {
+    while (file_.next_record(record)) {
+      const std::size_t line = file_.position();
+      if (is_blank_record(record)) {
+        blanks_.push_back(line);
+        continue;
+      }
+      if (line == last_.line + 1 && record == last_.text) repeats_.push_back(line);
+      last_.text = record;
+      last_.line = line;
+      records_.push_back(record);
+      lines_.push_back(line);
+      return true;
+    }
+    return false;
+  }
+  const std::vector<std::string>& records() const { return records_; }
+  const std::vector<std::size_t>& lines() const { return lines_; }
+  const std::vector<std::size_t>& blanks() const { return blanks_; }
+  // The records that repeat the record right before them in the file.
+  const std::vector<std::size_t>& repeats() const { return repeats_; }
+
+ private:
+  InFile& file_;
+  LastRecord& last_;
+  std::vector<std::string> records_;
+  std::vector<std::size_t> lines_;
+  std::vector<std::size_t> blanks_;
+  std::vector<std::size_t> repeats_;
+};
+
+// A blank record at `line`, passed over before case i (`within`: between the records of case
+// i). The first is named where it stands, the later ones are counted.
+void blank_passed(Io& io, DatasetNotes& notes, int number, int i, std::size_t line, bool within) {
+  if (notes.blank_named) {
+    notes.blanks.add(line);
+    return;
+  }
+  notes.blank_named = true;
+  const std::string where = within ? "within" : "before";
+  io.con("(1x,'*** Casewise dataset ',a,': blank record (line ',a,') passed over ',a,' case ',a)",
+         std::to_string(number), std::to_string(line), where, std::to_string(i));
+  io.lst("(t10,'*** Casewise dataset ',a,': blank record (line ',a,') passed over ',a,' case ',a)",
+         std::to_string(number), std::to_string(line), where, std::to_string(i));
 }
 
-// Steps back to the first record at or after `from` that is not blank: where the values of a
-// free-form read that began at `from` stand.
-void back_to_values(InFile& file, std::size_t from) {
-  file.seek(from);
-  std::string record;
-  while (file.next_record(record)) {
-    if (record.find_first_not_of(" \t") != std::string::npos) {
-      file.backspace();
-      return;
-    }
+// A case record at `line` that repeats the one before it, in case i. Named for datasets of
+// two variables or more, the first where it stands; a single value is often the same in two
+// cases.
+void repeat_met(Io& io, DatasetNotes& notes, const Dataset& d, int number, int i, std::size_t line) {
+  if (d.vars < 2) return;
+  if (notes.repeat_named) {
+    notes.repeats.add(line);
+    return;
+  }
+  notes.repeat_named = true;
+  io.con("(1x,'*** Casewise dataset ',a,': case ',a,' (line ',a,') repeats line ',a,"
+         "': a record written twice would shift the cases after it')",
+         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(line - 1));
+  io.lst("(t10,'*** Casewise dataset ',a,': case ',a,' (line ',a,') repeats line ',a,"
+         "': a record written twice would shift the cases after it')",
+         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(line - 1));
+}
+
+// The lines that count what a dataset met after the first of each kind it named: at its end,
+// or before a stop.
+void later_lines(Io& io, const DatasetNotes& notes, int number) {
+  const std::string set = std::to_string(number);
+  const LaterLines& b = notes.blanks;
+  if (b.count == 1) {
+    io.con("(1x,'*** Casewise dataset ',a,': 1 more blank record (line ',a,') passed over')", set,
+           std::to_string(b.first));
+    io.lst("(t10,'*** Casewise dataset ',a,': 1 more blank record (line ',a,') passed over')", set,
+           std::to_string(b.first));
+  } else if (b.count > 1) {
+    io.con("(1x,'*** Casewise dataset ',a,': ',a,' more blank records (lines ',a,' to ',a,') passed over')", set,
+           std::to_string(b.count), std::to_string(b.first), std::to_string(b.last));
+    io.lst("(t10,'*** Casewise dataset ',a,': ',a,' more blank records (lines ',a,' to ',a,') passed over')", set,
+           std::to_string(b.count), std::to_string(b.first), std::to_string(b.last));
+  }
+  const LaterLines& r = notes.repeats;
+  if (r.count == 1) {
+    io.con("(1x,'*** Casewise dataset ',a,': 1 more case record (line ',a,') repeats the line before it')", set,
+           std::to_string(r.first));
+    io.lst("(t10,'*** Casewise dataset ',a,': 1 more case record (line ',a,') repeats the line before it')", set,
+           std::to_string(r.first));
+  } else if (r.count > 1) {
+    io.con("(1x,'*** Casewise dataset ',a,': ',a,' more case records (lines ',a,' to ',a,"
+           "') repeat the line before them')",
+           set, std::to_string(r.count), std::to_string(r.first), std::to_string(r.last));
+    io.lst("(t10,'*** Casewise dataset ',a,': ',a,' more case records (lines ',a,' to ',a,"
+           "') repeat the line before them')",
+           set, std::to_string(r.count), std::to_string(r.first), std::to_string(r.last));
+  }
+  const LaterLines& s = notes.shorts;
+  if (s.count == 1) {
+    io.con("(1x,'*** Casewise dataset ',a,': 1 more case (line ',a,') ends before one of its values',"
+           "': the values missing read as zero')",
+           set, std::to_string(s.first));
+    io.lst("(t10,'*** Casewise dataset ',a,': 1 more case (line ',a,') ends before one of its values',"
+           "': the values missing read as zero')",
+           set, std::to_string(s.first));
+  } else if (s.count > 1) {
+    io.con("(1x,'*** Casewise dataset ',a,': ',a,' more cases (lines ',a,' to ',a,"
+           "') end before one of their values: the values missing read as zero')",
+           set, std::to_string(s.count), std::to_string(s.first), std::to_string(s.last));
+    io.lst("(t10,'*** Casewise dataset ',a,': ',a,' more cases (lines ',a,' to ',a,"
+           "') end before one of their values: the values missing read as zero')",
+           set, std::to_string(s.count), std::to_string(s.first), std::to_string(s.last));
   }
 }
 
-// The records that the read of case i took, from record `from` on, end before its format's
-// last field: the fields past their end read blanks, so the values there read as zero. The
-// case is named once per dataset, with the first value it lacks and the line of the record
-// that holds that value's field (the case's first record or a later one); the file is left
-// where it stands. True when the case was named.
-bool check_short(Io& io, InFile& file, const Dataset& d, int number, int i, std::size_t from,
-                 std::vector<float>& scratch) {
-  const std::size_t to = file.position();
-  std::vector<std::string> records;
-  file.seek(from);
+// Reports an end of file inside a dataset and stops the run.
+[[noreturn]] void end_of_file(Io& io, const DatasetNotes& notes, int number) {
+  later_lines(io, notes, number);
+  fail_with(io, "(/T5,'*** End of file encountered ***'/)", "(/T10,'*** End of file encountered ***'/)");
+}
+
+// Passes the blank records where the file stands, before case i. Those before a dataset's
+// first record (blank lines between datasets) are passed over without a word; those after
+// its first record (its title, or a case) are named.
+void pass_blanks(Io& io, InFile& file, DatasetNotes& notes, int number, int i, bool named) {
   std::string record;
-  while (file.position() < to && file.next_record(record)) records.push_back(record);
-  file.seek(to);
+  while (file.next_record(record)) {
+    if (!is_blank_record(record)) {
+      file.backspace();
+      return;
+    }
+    if (named) blank_passed(io, notes, number, i, file.position(), false);
+  }
+}
+
+// The records that the read of case i took end before its format's last field: the fields
+// past their end read blanks, so the values there read as zero. The first such case of a
+// dataset is named with the first value it lacks and the line of the record that holds that
+// value's field (the case's first record or a later one); the later ones are counted.
+void check_short(Io& io, const Dataset& d, DatasetNotes& notes, int number, int i, const CaseRecords& taken,
+                 std::vector<float>& scratch) {
   constexpr std::size_t kFilledLength = 8192;  // columns a format of this reader may reach
   // Reads the first `values` values of the filled records; the line of the record read last.
-  std::size_t line = from;
+  std::size_t line = 0;
   const auto reads = [&](std::size_t values) {
-    FilledRecords filled(records, kFilledLength);
+    FilledRecords filled(taken.records(), kFilledLength);
     const bool ok = read(filled, d.format, std::span<float>(scratch.data(), values)).ok();
-    line = from + filled.taken();
+    line = filled.taken() == 0 ? 0 : taken.lines()[filled.taken() - 1];
     return ok;
   };
-  if (reads(scratch.size())) return false;
+  if (reads(scratch.size())) return;
+  if (notes.short_named) {
+    notes.shorts.add(line);
+    return;
+  }
+  notes.short_named = true;
   std::size_t lacking = 1;
   while (reads(lacking)) ++lacking;  // stops at the whole case at the latest
   io.con("(1x,'*** Casewise dataset ',a,': case ',a,' (line ',a,') ends before value ',a,"
@@ -247,34 +405,66 @@ bool check_short(Io& io, InFile& file, const Dataset& d, int number, int i, std:
   io.lst("(t10,'*** Casewise dataset ',a,': case ',a,' (line ',a,') ends before value ',a,"
          "': the values missing read as zero')",
          std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(lacking));
-  return true;
+}
+
+// An unreadable record at `line`, taken as the title while case i is read, after the case's
+// read began at line `begun`. A title after the first case may be a damaged case record, and
+// the records before it that the case had begun on are passed over: both are named.
+void title_met(Io& io, int number, int i, std::size_t begun, std::size_t line) {
+  if (i == 1 && line == begun) return;
+  const std::string set = std::to_string(number);
+  const std::string at = std::to_string(i);
+  io.con("(1x,'*** Casewise dataset ',a,': case ',a,': line ',a,' does not read as a case',"
+         "' and is passed over as a title')",
+         set, at, std::to_string(line));
+  io.lst("(t10,'*** Casewise dataset ',a,': case ',a,': line ',a,' does not read as a case',"
+         "' and is passed over as a title')",
+         set, at, std::to_string(line));
+  if (line == begun + 1) {
+    io.con("(1x,'*** Casewise dataset ',a,': case ',a,': line ',a,', read before it, is passed over too')", set,
+           at, std::to_string(begun));
+    io.lst("(t10,'*** Casewise dataset ',a,': case ',a,': line ',a,', read before it, is passed over too')", set,
+           at, std::to_string(begun));
+  } else if (line > begun + 1) {
+    io.con("(1x,'*** Casewise dataset ',a,': case ',a,': lines ',a,' to ',a,', read before it, are passed over',"
+           "' too')",
+           set, at, std::to_string(begun), std::to_string(line - 1));
+    io.lst("(t10,'*** Casewise dataset ',a,': case ',a,': lines ',a,' to ',a,', read before it, are passed over',"
+           "' too')",
+           set, at, std::to_string(begun), std::to_string(line - 1));
+  }
 }
 
 // Reads the cases of dataset d (1-based) into its staging block. Each case is tried free form
 // first; an unreadable record is the dataset's title the first time and stops the run the
-// second time.
+// second time. Blank records are passed over; those within the dataset are named, and so are
+// short cases, repeated records, a title met after the first case, and the records a case had
+// begun on before it met an unreadable record.
 void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging, int width,
-                  std::span<float> values) {
+                  std::span<float> values, LastRecord& last) {
   const std::span<float> one_case = values.first(static_cast<std::size_t>(d.vars));
   const int column0 = (number - 1) * width;
   int unreadable = 0;
-  bool warned_short = false;  // a short case record has been named
+  DatasetNotes notes;
   std::vector<float> scratch(static_cast<std::size_t>(d.vars));
   for (int i = 1; i <= d.cases; ++i) {
     bool test_read = true;
     for (;;) {
+      pass_blanks(io, file, notes, number, i, i > 1 || unreadable > 0);
+      const std::size_t begun = file.position() + 1;  // the line of the case's first record
       ReadResult r;
       if (test_read) {
-        const std::size_t from = file.position();
         r = read_free(file, one_case);
-        if (r.status == ReadResult::Status::kEnd) end_of_file(io);
-        if (r.ok()) back_to_values(file, from);
+        if (r.status == ReadResult::Status::kEnd) end_of_file(io, notes, number);
+        if (r.ok()) file.seek(begun - 1);
       }
       if (r.ok()) {
-        const std::size_t from = file.position();
-        r = read(file, d.format, one_case);
-        if (r.status == ReadResult::Status::kEnd) end_of_file(io);
-        if (r.ok() && !warned_short) warned_short = check_short(io, file, d, number, i, from, scratch);
+        CaseRecords taken(file, last);
+        r = read(taken, d.format, one_case);
+        for (const std::size_t line : taken.blanks()) blank_passed(io, notes, number, i, line, true);
+        for (const std::size_t line : taken.repeats()) repeat_met(io, notes, d, number, i, line);
+        if (r.status == ReadResult::Status::kEnd) end_of_file(io, notes, number);
+        if (r.ok()) check_short(io, d, notes, number, i, taken, scratch);
       }
       if (r.ok()) break;
 
@@ -283,6 +473,7 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
       if (unreadable == 1) {
         // The first unreadable record is the dataset's title; the case is read again from
         // the next record with the data format only.
+        title_met(io, number, i, begun, file.position() + 1);
         blank(d.title);
         read(file, "(A)", d.title);
         if (i == 1) {
@@ -294,6 +485,7 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
         test_read = false;
         continue;
       }
+      later_lines(io, notes, number);
       std::string record(kRecordWidth, ' ');
       read(file, "(A)", record);
       io.con("(/1X,'*** Read format error in case ',I3,' ***'/)", i);
@@ -305,6 +497,7 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
     }
     for (int j = 1; j <= d.vars; ++j) staging(i, column0 + j) = one_case[static_cast<std::size_t>(j - 1)];
   }
+  later_lines(io, notes, number);
 
   io.con("(/1X,I3,' Variables and ',I4,' cases read in')", d.vars, d.cases);
   io.lst("(/T10,'Data type:',T45,'Casewise data')");
@@ -348,6 +541,7 @@ void cases(Io& io, DataSet& ds, MatView work, InFile& file, ReaderLists& lists) 
   std::array<Dataset, MAX_CASEWISE_DATASETS> sets;
   int first = -9999;
   int last = 9999;
+  LastRecord last_record;
   for (int number = 1; number <= count; ++number) {
     Dataset& d = sets[static_cast<std::size_t>(number - 1)];
     io.con("(/1X,'Casewise dataset ',I3,':')", number);
@@ -356,7 +550,7 @@ void cases(Io& io, DataSet& ds, MatView work, InFile& file, ReaderLists& lists) 
     ask_cases_year_format(io, file, d, row_capacity);
     first = std::max(first, d.first);
     last = std::min(last, d.last());
-    read_dataset(io, file, d, number, staging, width, lists.case_values);
+    read_dataset(io, file, d, number, staging, width, lists.case_values, last_record);
   }
 
   io.con("(/1X,'Common period is ',I4,'-',I4,2X,I4,' cases')", first, last, last - first + 1);

@@ -214,6 +214,54 @@ TEST(SeriesCasesRun, CasewisePredictorsAndSeriesPredictands) {
   expect_replay_alike(box, r);
 }
 
+// An empty line within a case of a casewise file of two records per case: the run reads the
+// clean file's numbers, and the line is named on console and listing.
+TEST(SeriesCasesRun, AnEmptyLineWithinACaseIsPassedOverAndNamed) {
+  std::vector<std::string> lines{"Six stations, two records per year"};
+  for (int year = 1901; year <= 1980; ++year) {
+    std::string first;
+    std::string second;
+    for (int k = 0; k < 3; ++k) {
+      first += printed("%8.2f", 10.0 + ((year * 37 + k * 11) % 97) * 0.25);
+      second += printed("%8.2f", 20.0 + ((year * 53 + k * 7) % 89) * 0.5);
+    }
+    lines.push_back(first);
+    lines.push_back(second);
+  }
+  std::vector<std::string> damaged = lines;
+  damaged.insert(damaged.begin() + 50, "");  // after line 50, the first record of case 25
+
+  const std::string answers = kStart + "x.crn\n2\n\n\n\n\ncases.txt\n5\n\n1\n6\n80\n1901\n(3F8.2/3F8.2)\n\n" +
+                              "\n\n1921\n1980\n" + kRegression + std::string(8, '\n');
+  const std::string named = "*** Casewise dataset 1: blank record (line 51) passed over within case 25";
+  std::map<std::string, std::string> files[2];
+  std::string consoles[2];
+  std::string listings[2];
+  for (int d = 0; d < 2; ++d) {
+    SCOPED_TRACE(d == 0 ? "clean" : "damaged");
+    Sandbox box;
+    put_example_chronologies(box);
+    box.put("cases.txt", joined_lines(d == 0 ? lines : damaged));
+    const RunResult r = box.run(answers);
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_TRUE(r.console.ends_with(" Finished with non-prewhitened lunvoOSX reconstructions\n"));
+    consoles[d] = r.console;
+    listings[d] = box.listing_after_title();
+    files[d] = box.files_starting("lunvoOSX_");
+    files[d].erase("lunvoOSX_out.txt");
+    files[d].erase("lunvoOSX_log.txt");
+    if (d == 1) expect_replay_alike(box, r);
+  }
+  // Every file the run wrote is the clean run's; console and listing differ by the line alone.
+  EXPECT_EQ(files[1], files[0]);
+  const std::size_t on_console = consoles[1].find(" " + named + "\n");
+  ASSERT_NE(on_console, std::string::npos) << consoles[1];
+  EXPECT_EQ(consoles[1].erase(on_console, named.size() + 2), consoles[0]);
+  const std::size_t on_listing = listings[1].find("\n         " + named + "\n");
+  ASSERT_NE(on_listing, std::string::npos) << listings[1];
+  EXPECT_EQ(listings[1].erase(on_listing + 1, named.size() + 10), listings[0]);
+}
+
 TEST(SeriesCasesRun, AnEmptyDataSetEndsItsReplayLikeTheRunThatLoggedIt) {
   struct Case {
     std::string name;

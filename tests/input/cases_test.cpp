@@ -4,6 +4,8 @@
 // capacities in both modes, and every interactive log replaying to the same data set.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "common/run_end.h"
 #include "common/text.h"
 #include "input/readers.h"
+#include "support/damage_sweep.h"
 #include "support/data_set.h"
 #include "support/scripted_io.h"
 #include "support/tree_files.h"
@@ -280,44 +283,89 @@ TEST(Cases, ANewCommonPeriodAsksALastYearBeforeTheFirstAgain) {
 // ---------------------------------------------------------------------------------------------
 // Reading the cases
 
-TEST(Cases, TheTestReadStepsBackToWhereItsValuesBeganAndAShortRecordIsNamed) {
+// The "***" lines of a text, each without the columns before its "***".
+std::vector<std::string> starred_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (const std::string& line : split_records(text)) {
+    if (const std::size_t at = line.find("***"); at != std::string::npos) lines.push_back(line.substr(at));
+  }
+  return lines;
+}
+
+// Expects the "***" lines of the run, the same on console (from column 2: a line may follow
+// the prompt of the answer before it) and listing (from column 10).
+void expect_starred(CasesRun& run, const std::vector<std::string>& lines) {
+  EXPECT_EQ(starred_lines(run.console()), lines) << run.console();
+  EXPECT_EQ(starred_lines(run.listing()), lines) << run.listing();
+  for (const std::string& line : lines) {
+    EXPECT_NE(run.console().find(" " + line + "\n"), std::string::npos) << line;
+    EXPECT_NE(run.listing().find("\n         " + line + "\n"), std::string::npos) << line;
+  }
+}
+
+TEST(Cases, TheTestReadStepsBackAndEveryBlankShortOrRepeatedRecordIsNamedByItsLine) {
   struct Case {
     const char* name;
     std::string content;
     std::string format;
     std::vector<std::vector<float>> columns;
-    std::string warning;  // the line naming a short record, as the console shows it ("": none)
+    std::vector<std::string> lines;  // the "***" lines
+    int vars = 3;
   };
   const std::string lacks = ": the values missing read as zero";
+  const std::string twice = ": a record written twice would shift the cases after it";
   const std::vector<Case> cases{
       {"a short record reads as zeros and shifts no later case", rec({1, 2, 3}) + rec({4, 5}) + rec({7, 8, 9}),
-       "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 0, 9}}, "*** Casewise dataset 1: case 2 (line 2) ends before value 3" + lacks},
-      {"two short records are named once", rec({4, 5}) + rec({7, 8}) + rec({1, 2, 3}), "(3F6.0)",
-       {{4, 7, 1}, {5, 8, 2}, {0, 0, 3}}, "*** Casewise dataset 1: case 1 (line 1) ends before value 3" + lacks},
+       "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 0, 9}},
+       {"*** Casewise dataset 1: case 2 (line 2) ends before value 3" + lacks}},
+      {"the first short record is named, the next counted", rec({4, 5}) + rec({7, 8}) + rec({1, 2, 3}), "(3F6.0)",
+       {{4, 7, 1}, {5, 8, 2}, {0, 0, 3}},
+       {"*** Casewise dataset 1: case 1 (line 1) ends before value 3" + lacks,
+        "*** Casewise dataset 1: 1 more case (line 2) ends before one of its values" + lacks}},
+      {"the short records after the first are counted with their first and last line",
+       rec({4, 5}) + rec({7, 8}) + rec({1, 2}) + rec({3}), "(3F6.0)", {{4, 7, 1}, {5, 8, 2}, {0, 0, 0}},
+       {"*** Casewise dataset 1: case 1 (line 1) ends before value 3" + lacks,
+        "*** Casewise dataset 1: 2 more cases (lines 2 to 3) end before one of their values" + lacks}},
       {"cases over two records", rec({1, 2}) + rec({3}) + rec({4, 5}) + rec({6}) + rec({7, 8}) + rec({9}),
-       "(2F6.0/F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}, ""},
+       "(2F6.0/F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}, {}},
       {"a short first record of a case over two records", rec({1, 2}) + rec({3}) + rec({4}) + rec({6}) + rec({7, 8}) + rec({9}),
        "(2F6.0/F6.0)", {{1, 4, 7}, {2, 0, 8}, {3, 6, 9}},
-       "*** Casewise dataset 1: case 2 (line 3) ends before value 2" + lacks},
+       {"*** Casewise dataset 1: case 2 (line 3) ends before value 2" + lacks}},
       {"a short second record of a case over two records is named by its own line",
        rec({1}) + rec({2, 3}) + rec({4}) + rec({5}) + rec({7}) + rec({8, 9}), "(F6.0/2F6.0)",
-       {{1, 4, 7}, {2, 5, 8}, {3, 0, 9}}, "*** Casewise dataset 1: case 2 (line 4) ends before value 3" + lacks},
-      {"blank records before a case are passed over", rec({1, 2, 3}) + "\n   \n" + rec({4, 5, 6}) + rec({7, 8, 9}),
-       "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}, ""},
+       {{1, 4, 7}, {2, 5, 8}, {3, 0, 9}}, {"*** Casewise dataset 1: case 2 (line 4) ends before value 3" + lacks}},
+      {"an empty line within a case over two records is passed over: no later case moves",
+       rec({1, 2}) + rec({3}) + rec({4, 5}) + "\n" + rec({6}) + rec({7, 8}) + rec({9}), "(2F6.0/F6.0)",
+       {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}},
+       {"*** Casewise dataset 1: blank record (line 4) passed over within case 2"}},
+      {"blank records between cases are passed over, the first named, the next counted",
+       rec({1, 2, 3}) + "\n   \n" + rec({4, 5, 6}) + "\n" + rec({7, 8, 9}), "(3F6.0)",
+       {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}},
+       {"*** Casewise dataset 1: blank record (line 2) passed over before case 2",
+        "*** Casewise dataset 1: 2 more blank records (lines 3 to 5) passed over"}},
+      {"blank lines before the dataset are passed over without a word", "\n  \n" + rec({1, 2, 3}) + rec({4, 5, 6}) +
+       rec({7, 8, 9}), "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}, {}},
+      {"a blank line after the title is passed over and named", "Title\n\n" + rec({1, 2, 3}) + rec({4, 5, 6}) +
+       rec({7, 8, 9}), "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}},
+       {"*** Casewise dataset 1: blank record (line 2) passed over before case 1"}},
+      {"a case record that repeats the one before it is named", rec({1, 2, 3}) + rec({1, 2, 3}) + rec({4, 5, 6}),
+       "(3F6.0)", {{1, 1, 4}, {2, 2, 5}, {3, 3, 6}},
+       {"*** Casewise dataset 1: case 2 (line 2) repeats line 1" + twice}},
+      {"a repeated record within a case over two records, and the repeats after the first",
+       rec({1, 2}) + rec({1, 2}) + rec({1, 2}) + rec({1, 2}) + rec({3, 4}) + rec({5}), "(2F6.0/F6.0)",
+       {{1, 1, 3}, {2, 2, 4}, {1, 1, 5}},
+       {"*** Casewise dataset 1: case 1 (line 2) repeats line 1" + twice,
+        "*** Casewise dataset 1: 2 more case records (lines 3 to 4) repeat the line before them"}},
+      {"a repeated value of one variable is not named", rec({1}) + rec({1}) + rec({2}), "(F6.0)", {{1, 1, 2}}, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CasesRun run("1\n3\n3\n\n" + c.format + "\n\n");
+    CasesRun run("1\n" + std::to_string(c.vars) + "\n3\n\n" + c.format + "\n\n");
     run.read(c.content);
     ASSERT_FALSE(run.end) << run.console();
-    for (int j = 1; j <= 3; ++j) EXPECT_EQ(run.column(j), c.columns[static_cast<std::size_t>(j - 1)]) << j;
-    const std::size_t lines = c.warning.empty() ? 0 : 1;
-    EXPECT_EQ(count_of(run.console(), "***"), lines) << run.console();
-    EXPECT_EQ(count_of(run.listing(), "***"), lines) << run.listing();
-    if (!c.warning.empty()) {
-      EXPECT_NE(run.console().find(" " + c.warning + "\n"), std::string::npos) << run.console();
-      EXPECT_NE(run.listing().find("\n         " + c.warning + "\n"), std::string::npos) << run.listing();
-    }
+    for (int j = 1; j <= c.vars; ++j) EXPECT_EQ(run.column(j), c.columns[static_cast<std::size_t>(j - 1)]) << j;
+    expect_starred(run, c.lines);
+    expect_replays_alike(run, c.content);
   }
 }
 
@@ -328,17 +376,28 @@ TEST(Cases, TitleRecordsAndUnreadableRecords) {
     std::vector<float> first_column;  // empty: the run stops
     std::string title;
     std::string console;
+    std::vector<std::string> lines;  // the "***" lines before the end
   };
+  const std::string title = ": line 3 does not read as a case and is passed over as a title";
   const std::vector<Case> cases{
-      {"a text line later in the dataset is shown without the heading and skipped",
-       rec({1, 2}) + "a remark\n" + rec({3, 4}) + rec({5, 6}), {1, 3, 5}, "a remark",
-       "\n   2 Variables"},
+      {"a text line later in the dataset is shown without the heading, skipped and named",
+       rec({1, 2}) + "a remark\n" + rec({3, 4}) + rec({5, 6}), {1, 3, 5}, "a remark", "\n   2 Variables",
+       {"*** Casewise dataset 1: case 2: line 2 does not read as a case and is passed over as a title"}},
+      {"the record a case began on before a text line is named as passed over",
+       rec({1, 2}) + rec({3}) + "a remark\n" + rec({5, 6}) + rec({7, 8}), {1, 5, 7}, "a remark", "\n   2 Variables",
+       {"*** Casewise dataset 1: case 2" + title,
+        "*** Casewise dataset 1: case 2: line 2, read before it, is passed over too"}},
+      {"so are the records before a first text line",
+       rec({3}) + "\n" + "Title\n" + rec({5, 6}) + rec({7, 8}) + rec({9, 10}), {5, 7, 9}, "Title",
+       "\n Data title:\n Title",
+       {"*** Casewise dataset 1: case 1" + title,
+        "*** Casewise dataset 1: case 1: lines 1 to 2, read before it, are passed over too"}},
       {"a numeric title line that reads with the format is the first case", rec({1990, 2000}) + rec({1, 2}) + rec({3, 4}),
-       {1990, 1, 3}, "", "\n   2 Variables"},
+       {1990, 1, 3}, "", "\n   2 Variables", {}},
       {"a record that reads free form but not with the format is unreadable",
-       "   1,2\n" + rec({1, 2}) + rec({3, 4}) + rec({5, 6}), {1, 3, 5}, "   1,2", "\n Data title:\n    1,2"},
+       "   1,2\n" + rec({1, 2}) + rec({3, 4}) + rec({5, 6}), {1, 3, 5}, "   1,2", "\n Data title:\n    1,2", {}},
       {"a second text line stops the run", "Title\n" + rec({1, 2}) + "second text\n" + rec({3, 4}), {}, "Title",
-       "\n *** Read format error in case   2 ***\n\n second text\n\n"},
+       "\n *** Read format error in case   2 ***\n\n second text\n\n", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,7 +415,8 @@ TEST(Cases, TitleRecordsAndUnreadableRecords) {
       ASSERT_FALSE(run.end) << run.console();
       EXPECT_EQ(run.column(1), c.first_column);
       EXPECT_EQ(run.ds.names[0], padded(c.title, NAME_LENGTH));
-      EXPECT_EQ(run.console().find("Data title:") != std::string::npos, c.title == "   1,2");
+      EXPECT_EQ(run.console().find("Data title:") != std::string::npos, c.console.find("Data title:") != std::string::npos);
+      expect_starred(run, c.lines);
     }
     expect_replays_alike(run, c.content);
   }
@@ -367,10 +427,14 @@ TEST(Cases, AnEndOfFileInEitherReadStopsTheRun) {
     const char* name;
     std::string content;
     std::string format;
+    std::vector<std::string> lines;  // the "***" lines before the end
   };
   const std::vector<Case> cases{
-      {"in the test read", rec({1, 2}) + rec({3, 4}), "(2F6.0)"},
-      {"in the read with the format", rec({1, 2}) + rec({3, 4}) + rec({5, 6}), "(F6.0/F6.0)"},
+      {"in the test read", rec({1, 2}) + rec({3, 4}), "(2F6.0)", {}},
+      {"in the read with the format", rec({1, 2}) + rec({3, 4}) + rec({5, 6}), "(F6.0/F6.0)", {}},
+      {"the short cases after the first are counted before the stop", rec({1}) + rec({2}) + rec({3}), "(2F6.0)",
+       {"*** Casewise dataset 1: case 1 (line 1) ends before value 2: the values missing read as zero",
+        "*** Casewise dataset 1: 1 more case (line 2) ends before one of its values: the values missing read as zero"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,6 +444,10 @@ TEST(Cases, AnEndOfFileInEitherReadStopsTheRun) {
     EXPECT_EQ(run.end->status, kStatusFailed);
     EXPECT_NE(run.console().find("\n    *** End of file encountered ***\n\n"), std::string::npos) << run.console();
     EXPECT_NE(run.listing().find("\n         *** End of file encountered ***\n\n"), std::string::npos);
+    std::vector<std::string> lines = c.lines;
+    lines.push_back("*** End of file encountered ***");
+    EXPECT_EQ(starred_lines(run.console()), lines) << run.console();
+    EXPECT_EQ(starred_lines(run.listing()), lines) << run.listing();
     expect_replays_alike(run, c.content);
   }
 }
@@ -435,6 +503,122 @@ TEST(Cases, ADatasetOfNoCasesLeavesNoCommonYears) {
   EXPECT_EQ(run.ds.years, 0);
   EXPECT_EQ(run.ds.vars, 2);
   expect_replays_alike(run, content);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The damage sweep: every record of a small file damaged alone
+
+// A case record: the year in 8 columns, then the values in F8.2 fields.
+std::string case_record(int year, const std::vector<double>& values) {
+  std::string r = year == 0 ? std::string() : right_justified(year, 8);
+  for (const double v : values) {
+    char field[16];
+    std::snprintf(field, sizeof field, "%8.2f", v);
+    r += field;
+  }
+  return r;
+}
+
+// Cases of 5 variables over two records each: the year and two values, then two values.
+std::vector<std::string> two_record_cases(int first, int cases, double base) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < cases; ++i) {
+    const double v = base + 1.25 * i;
+    lines.push_back(case_record(first + i, {v, v + 0.5}));
+    lines.push_back(case_record(0, {v + 10.75, -v}));
+  }
+  return lines;
+}
+
+// Cases of 3 variables in one record each: the year and two values.
+std::vector<std::string> one_record_cases(int first, int cases, double base) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < cases; ++i) lines.push_back(case_record(first + i, {base + 2.5 * i, -base + 0.75 * i}));
+  return lines;
+}
+
+constexpr std::string_view kTwoRecordFormat = "(F8.0,2F8.2/2F8.2)";
+constexpr std::string_view kOneRecordFormat = "(F8.0,2F8.2)";
+
+// Reads the file with the answers given (interactive), or replaying the log of such a run.
+testing::SweepReader cases_reader(std::string answers) {
+  return [answers](const std::string& text, const std::string* old_log) {
+    CasesRun run(old_log ? "" : answers);
+    if (old_log) run.replay(*old_log);
+    run.read(text);
+    return testing::outcome_of(run.ds, run.end ? run.end->status : 0, run.console(), run.listing(),
+                               old_log ? std::string() : run.log());
+  };
+}
+
+// The first field is the year of a case's first record (the first value of its second record),
+// the later one the value after it.
+constexpr testing::SweepFields kCaseFields{.first_from = 1, .first_to = 8, .later_from = 9, .later_to = 16,
+                                           .year_field = true};
+
+// Why a row cannot be named. In a file read to its end a record lost or taken as a title
+// leaves the last dataset a record short, and the end of the file stops the run; where the
+// file holds more cases than are read, nothing stops it.
+const std::string kTitleReason =
+    "the first record of a dataset without a title does not read: it is taken as the dataset's title, as a "
+    "text line there is, and the cases begin a record late";
+const std::string kBlankReason =
+    "the first record of a dataset blanked: passed over as the blank lines between datasets are, and the "
+    "cases begin a record late";
+const std::string kDeletedReason =
+    "a casewise record carries nothing that tells its case: with a record deleted the later cases move up "
+    "a record, and the records the file holds after the last case read hide it";
+
+TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
+  const auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::string one_then_two = "2\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n5\n3\n1901\n" +
+                                   std::string(kTwoRecordFormat) + "\n\n";
+  // The first record of an untitled dataset damaged, in a file that holds more cases.
+  std::map<std::string, std::string> first_records;
+  for (const std::string at : {"line 1", "line 4"}) {
+    first_records[at + " blanked"] = kBlankReason;
+    for (const char* damage : {" letter in first field", " year field \"   -\"", " letter in later field",
+                               " both fields damaged"}) {
+      first_records[at + damage] = kTitleReason;
+    }
+  }
+  // Line 1 deleted: dataset 1 takes dataset 2's first record, whose cases then end short from
+  // line 4 on, too far from the damage to name it. Line 9, the second record of the last case
+  // read: the case takes the next case's first record, which holds the two fields the format
+  // reads from a second record.
+  first_records["line 1 deleted"] = kDeletedReason;
+  first_records["line 9 deleted"] = kDeletedReason;
+
+  struct Fixture {
+    const char* name;
+    std::vector<std::string> clean;
+    std::string answers;
+    std::map<std::string, std::string> silent;
+  };
+  const std::vector<Fixture> fixtures{
+      {"one untitled dataset, 4 cases of two records", two_record_cases(1901, 4, 10.0),
+       "1\n5\n4\n1901\n" + std::string(kTwoRecordFormat) + "\n\n", {}},
+      {"a titled dataset of 3 one-record cases, an untitled one of 3 two-record cases",
+       joined(joined({"Station one"}, one_record_cases(1901, 3, 20.0)), two_record_cases(1901, 3, 30.0)),
+       one_then_two, {}},
+      {"an untitled dataset of 3 one-record cases, a titled one of 3 two-record cases",
+       joined(joined(one_record_cases(1901, 3, 40.0), {"Station two"}), two_record_cases(1901, 3, 50.0)),
+       one_then_two, {}},
+      {"untitled datasets of 3 one-record cases and of 3 two-record cases of 4 in the file",
+       joined(one_record_cases(1901, 3, 60.0), two_record_cases(1901, 4, 70.0)), one_then_two, first_records},
+      {"a titled dataset of 3 one-record cases of 5 in the file",
+       joined({"Station one"}, one_record_cases(1901, 5, 60.0)),
+       "1\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n\n",
+       {{"line 2 deleted", kDeletedReason}, {"line 3 deleted", kDeletedReason}, {"line 4 deleted", kDeletedReason}}},
+  };
+  for (const Fixture& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    const testing::SweepTally tally = testing::sweep(cases_reader(f.answers), f.clean, kCaseFields);
+    testing::expect_silent_rows(tally, f.silent, f.name);
+  }
 }
 
 }  // namespace
