@@ -117,9 +117,8 @@ Coord header_coordinates(const std::string& header, char coord_code, const InFil
 
 // True when every coordinate field of the header is blank: its coordinates read as 0.
 bool coordinates_blank(const std::string& header, char coord_code) {
-  // 1-based first and last columns of the fields of each code.
+  // 1-based first and last columns of the Varn fields; the ITRDB fields are columns 47-57.
   constexpr std::array<std::pair<std::size_t, std::size_t>, 4> kVarn{{{35, 37}, {39, 40}, {43, 46}, {48, 49}}};
-  constexpr std::array<std::pair<std::size_t, std::size_t>, 1> kItrdb{{{47, 57}}};
   const auto blank_in = [&header](std::size_t from, std::size_t to) {
     for (std::size_t c = from; c <= to && c <= header.size(); ++c) {
       if (header[c - 1] != ' ' && header[c - 1] != '\t') return false;
@@ -129,7 +128,7 @@ bool coordinates_blank(const std::string& header, char coord_code) {
   if (coord_code == '1') {
     return std::all_of(kVarn.begin(), kVarn.end(), [&](const auto& f) { return blank_in(f.first, f.second); });
   }
-  return blank_in(kItrdb[0].first, kItrdb[0].second);
+  return blank_in(47, 57);
 }
 
 // A series whose header coordinates read as 0 because its header holds none, or because it has
