@@ -179,20 +179,21 @@ TEST(TreesRun, ADamagedRecordInARealChronologyIsNamedByItsLine) {
     std::string content;
     std::string warning;
     std::string period;
+    std::string listed;  // the series' listing line, from its number
   };
   std::string stray = crn;
   stray[at + 20] = 'x';
   const std::vector<Case> cases{
       {"a stray character", stray,
        "*** Series 1 xxxstd: unreadable record (line 2) at 1570; later years may be misdated\n",
-       " Full common period:      1565-1998   434 years\n"},
+       " Full common period:      1565-1998   434 years\n", "  1  xxxstd    1565  1998   434 Years"},
       {"a blank record", crn.substr(0, at) + std::string(end - at, ' ') + crn.substr(end),
        "*** Series 1 xxxstd: blank record (line 2) at 1570; later years may be misdated\n",
-       " Full common period:      1565-1998   434 years\n"},
+       " Full common period:      1565-1998   434 years\n", "  1  xxxstd    1565  1998   434 Years"},
       {"a record cut short", crn.substr(0, at + 40) + crn.substr(end),
        "*** Series 1 xxxstd: record of 1570 (line 2) ends early, at its value of 1574: the values missing read as "
        "zero\n",
-       " Full common period:      1565-2008   444 years\n"},
+       " Full common period:      1565-2008   444 years\n", "  1  xxxstd    1565  2008   444 Years"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,11 +203,10 @@ TEST(TreesRun, ADamagedRecordInARealChronologyIsNamedByItsLine) {
     EXPECT_EQ(count_of(r.console, c.warning), 1u) << r.console;
     EXPECT_NE(r.console.find(c.period), std::string::npos) << r.console;
     const std::string listing = box.read("lunvoOSX_out.txt");
-    EXPECT_NE(listing.find("         " + c.warning + "           1  xxxstd    1565"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("         " + c.warning + "         " + c.listed), std::string::npos) << listing;
     const RunResult again = box.replay();
     EXPECT_EQ(count_of(again.console, c.warning), 1u) << again.console;
-    EXPECT_NE(box.read("lunvoOSX_out.txt").find("         " + c.warning + "           1  xxxstd    1565"),
-              std::string::npos);
+    EXPECT_NE(box.read("lunvoOSX_out.txt").find("         " + c.warning + "         " + c.listed), std::string::npos);
   }
 }
 
