@@ -12,11 +12,17 @@
 //   the replay, which reads the answer before the file, ends the same way;
 // - a degrees field of "-0" keeps its sign: -0 degrees 30 minutes is -0.5;
 // - the new first and last year are logged together once both are accepted, so that a back
-//   answer at the last year leaves no line in the log.
+//   answer at the last year leaves no line in the log;
+// - a header whose coordinate fields are all blank, or a series left without a header line
+//   where a blank record stood before its records, gives the position 0, 0: the series is named
+//   in a "***" line with those lines (a lost or blanked header line, or a shifted one when the
+//   second text line is the header).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/dialogue.h"
@@ -109,6 +115,50 @@ Coord header_coordinates(const std::string& header, char coord_code, const InFil
   return Coord{decimal_degrees(lon_degrees, lon_minutes), decimal_degrees(lat_degrees, lat_minutes)};
 }
 
+// True when every coordinate field of the header is blank: its coordinates read as 0.
+bool coordinates_blank(const std::string& header, char coord_code) {
+  // 1-based first and last columns of the Varn fields; the ITRDB fields are columns 47-57.
+  constexpr std::array<std::pair<std::size_t, std::size_t>, 4> kVarn{{{35, 37}, {39, 40}, {43, 46}, {48, 49}}};
+  const auto blank_in = [&header](std::size_t from, std::size_t to) {
+    for (std::size_t c = from; c <= to && c <= header.size(); ++c) {
+      if (header[c - 1] != ' ' && header[c - 1] != '\t') return false;
+    }
+    return true;
+  };
+  if (coord_code == '1') {
+    return std::all_of(kVarn.begin(), kVarn.end(), [&](const auto& f) { return blank_in(f.first, f.second); });
+  }
+  return blank_in(47, 57);
+}
+
+// A series whose header coordinates read as 0 because its header holds none, or because it has
+// no header where a blank record stood before its records, is named with those lines: a
+// blank, lost or shifted header line gives the series the position 0, 0.
+void check_header_coordinates(Io& io, const TreeSeries& s, char coord_code) {
+  if (s.header_line == 0) {
+    if (s.blank_before_header == 0) return;  // a series without header lines
+    io.con("(1x,'*** ',a,': no header line, a blank record stands at line ',a,': its coordinates read as 0')",
+           series_label(s), std::to_string(s.blank_before_header));
+    io.lst("(t10,'*** ',a,': no header line, a blank record stands at line ',a,': its coordinates read as 0')",
+           series_label(s), std::to_string(s.blank_before_header));
+    return;
+  }
+  if (!coordinates_blank(s.header, coord_code)) return;
+  if (s.blank_before_header == 0) {
+    io.con("(1x,'*** ',a,': its header (line ',a,') holds no coordinates: they read as 0')", series_label(s),
+           std::to_string(s.header_line));
+    io.lst("(t10,'*** ',a,': its header (line ',a,') holds no coordinates: they read as 0')", series_label(s),
+           std::to_string(s.header_line));
+  } else {
+    io.con("(1x,'*** ',a,': its header (line ',a,') holds no coordinates, a blank record stands at line ',a,"
+           "': they read as 0')",
+           series_label(s), std::to_string(s.header_line), std::to_string(s.blank_before_header));
+    io.lst("(t10,'*** ',a,': its header (line ',a,') holds no coordinates, a blank record stands at line ',a,"
+           "': they read as 0')",
+           series_label(s), std::to_string(s.header_line), std::to_string(s.blank_before_header));
+  }
+}
+
 void write_tree_coords(const DataSet& ds, int series) {
   OutFile out;
   out.create(kTreeCoordsName);
@@ -160,7 +210,10 @@ void trees(Io& io, DataSet& ds, MatView work, InFile& file, char coord_code) {
     name.assign(NAME_LENGTH, ' ');
     put_at(name, 1, s.id);
     put_at(name, 10, std::string_view(s.header).substr(0, NAME_LENGTH - 9));
-    if (header_coords) ds.coords[at] = header_coordinates(s.header, coord_code, file);
+    if (header_coords) {
+      ds.coords[at] = header_coordinates(s.header, coord_code, file);
+      check_header_coordinates(io, s, coord_code);
+    }
 
     int first = s.first_year;
     int count = s.count;

@@ -17,7 +17,17 @@
 // - a block count below 0 is a block without values, never the end-of-file count;
 // - a record that is not a decade record inside a series, or a decade record whose year is not
 //   the one its place implies, makes the values after it take the wrong years: the series is
-//   named in a "***" line once (console and listing), and read as before;
+//   named in a "***" line once (console and listing), and read as before; when a blank record
+//   inside the series stood before it, the line named is the blank record's, and a blank record
+//   that leaves the series without its end value at the end of the file is named too;
+// - a decade record that ends before the last column of a value it holds reads the columns
+//   missing as blanks (a value of 0, or a value cut): the record is named, once per series (the
+//   last record of a series holds its values up to the end value only);
+// - a first decade record that begins a decade right after a blank record, or right after a
+//   record of the series that does not read (its id, and numbers but for a character or two),
+//   may have lost the first years of the series to that record: it is named; so is a first
+//   decade record that repeats the record that ended the series before it, which would begin a
+//   series of its own;
 // - "IW" ends a series whose last record is full with a record of end values, so that the
 //   series reads back ("MW" writes its end value into a new record in that case too).
 #include "input/trrw.h"
@@ -67,18 +77,82 @@ int first_record_values(int year) {
   fail_with(io, "(/t5,'*** Series ',a,' holds more than ',i8,' values: the work array is full ***'/)", "(/t10,'*** Series ',a,' holds more than ',i8,' values: the work array is full ***'/)", id, values);
 }
 
+// What a series has been warned of: each at most once per series.
+struct Warned {
+  bool years = false;   // its records lost their step, or its first years may be lost
+  bool columns = false; // a record lacks columns of its values
+};
+
+// A "***" line about series `s` on console and listing: `body` is the rest of the layout after
+// the series' label, its items follow.
+template <class... A>
+void warn_series(Io& io, const TreeSeries& s, std::string_view body, const A&... a) {
+  const std::string label = series_label(s);
+  io.con("(1x,'*** ',a,': " + std::string(body) + ")", label, a...);
+  io.lst("(t10,'*** ',a,': " + std::string(body) + ")", label, a...);
+}
+
 // The decade records of a series lost their step: a record that is not a decade record stands
 // after the first one (at the year `due`), or a decade record carries a year (`year`) other
 // than the one its place implies (`due`). The reader goes on as before, so the values after it
-// take the years of their place; the user is told once per series, on console and listing.
+// take the years of their place.
 void warn_series_misdated(Io& io, const TreeSeries& s, int due, std::optional<int> year, std::size_t line) {
-  const std::size_t id_end = s.id.find_last_not_of(' ');
-  std::string series = "Series " + std::to_string(s.counter);
-  if (id_end != std::string::npos) {
-    series += ' ';
-    series.append(s.id, 0, id_end + 1);
+  warn_misdated(io, series_label(s), due, year, line);
+}
+
+// A blank record stood inside the series (at the year `due`), where the record after it shows
+// that values are missing: the values after it take the years of their place.
+void warn_blank_inside(Io& io, const TreeSeries& s, int due, std::size_t line) {
+  warn_series(io, s, "blank record (line ',a,') at ',a,'; later years may be misdated'", std::to_string(line),
+              std::to_string(due));
+}
+
+// What stood right before the first decade record of a series.
+enum class FirstRecord {
+  kInStep,           // nothing that may have held values of the series
+  kRepeat,           // the record is the record that ended the series before, repeated
+  kAfterBlank,       // a blank record, and the first record begins a decade
+  kAfterUnreadable,  // a decade record of the series that does not read, and the first record
+                     // begins a decade
+};
+
+// The first decade record of series `s` (at `line`) may not be its first: a blank record or an
+// unreadable decade record (at `before`) right before it may have held its first years, or it
+// repeats the record at `before` that ended the series before and begins a series of its own.
+void warn_first_record(Io& io, const TreeSeries& s, FirstRecord what, std::size_t before, std::size_t line) {
+  if (what == FirstRecord::kRepeat) {
+    warn_series(io, s, "record of ',a,' (line ',a,') repeats line ',a,' and begins a series of its own'",
+                std::to_string(s.first_year), std::to_string(line), std::to_string(before));
+    return;
   }
-  warn_misdated(io, series, due, year, line);
+  warn_series(io, s, "',a,' record (line ',a,') before its first record, of ',a,'; its earlier years may be missing'",
+              what == FirstRecord::kAfterBlank ? "blank" : "unreadable", std::to_string(before),
+              std::to_string(s.first_year));
+}
+
+// 1-based columns of the last character of value field f (0-based) of a decade record.
+std::size_t field_end(TrrwMode mode, int f) {
+  return static_cast<std::size_t>(mode == TrrwMode::MR ? 18 + 6 * f : 14 + 7 * f);
+}
+
+// A text line that is a decade record of the series with one or two characters damaged: the
+// series' id in its id columns, and after them digits, signs and blanks with at most two other
+// characters and at least the digits of a year.
+bool damaged_decade_record(const std::string& text, const std::string& id, TrrwMode mode) {
+  const std::size_t id_length = mode == TrrwMode::MR ? SERIES_ID_LENGTH : kIndexId;
+  const std::size_t last = mode == TrrwMode::MR ? 72 : 80;  // the last column of the layout
+  if (text.compare(0, id_length, id, 0, id_length) != 0) return false;
+  int others = 0;
+  int digits = 0;
+  for (std::size_t c = id_length; c < std::min(last, text.size()); ++c) {
+    const char ch = text[c];
+    if (ch >= '0' && ch <= '9') {
+      ++digits;
+    } else if (ch != ' ' && ch != '\t' && ch != '+' && ch != '-') {
+      ++others;
+    }
+  }
+  return others <= 2 && digits >= 4;
 }
 
 // Decodes a decade record into its id, year and ten value fields; false for a text line.
@@ -98,17 +172,39 @@ bool decode_decade(const std::string& record, TrrwMode mode, std::string& id, in
 
 }  // namespace
 
+std::string series_label(const TreeSeries& s) {
+  const std::size_t id_end = s.id.find_last_not_of(' ');
+  std::string label = "Series " + std::to_string(s.counter);
+  if (id_end != std::string::npos) {
+    label += ' ';
+    label.append(s.id, 0, id_end + 1);
+  }
+  return label;
+}
+
 void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
   if (mode != TrrwMode::MR && mode != TrrwMode::IR) {
     throw std::logic_error("trrw: a write mode needs an output file");
   }
   blank(s.header);
+  s.header_line = 0;
+  s.blank_before_header = 0;
   s.counter = s.counter < 0 ? 1 : s.counter + 1;
   s.count = 0;
   int text_lines = 0;
   int decade_records = 0;
-  bool warned = false;  // the series has been named in a misdating warning
+  Warned warned;
   const int header_line = coord_code == '2' ? 2 : 1;
+  // Records met on the way: the first blank record inside the series since its last decade
+  // record; the last blank record and the last text line (with its text) before the first one.
+  std::size_t blank_inside = 0;
+  std::size_t blank_before = 0;
+  std::size_t text_before = 0;
+  std::string text_before_record;
+  // What stood right before the first decade record, named once the series proves to hold
+  // values (a series without values is passed over without a word).
+  FirstRecord before_first = FirstRecord::kInStep;
+  std::size_t before_line = 0;
 
   std::string record(TREE_RECORD_LENGTH, ' ');
   std::string id(SERIES_ID_LENGTH, ' ');
@@ -116,13 +212,21 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
   for (;;) {
     blank(record);
     if (!read(file, "(a)", record).ok()) {
-      // The end of the file; a series it interrupts is dropped.
+      // The end of the file; a series it interrupts is dropped. When a blank record inside it
+      // stands where its end record would be, that record is named.
+      if (decade_records > 0 && blank_inside > 0 && !warned.years) {
+        warn_series(io, s, "blank record (line ',a,') at ',a,'; the file ends before the series'' end value: "
+                    "the series is dropped'",
+                    std::to_string(blank_inside), std::to_string(s.first_year + s.count));
+      }
       s.count = kEndOfFile;
       s.counter = kEndOfFile;
       return;
     }
+    const std::size_t line = file.position();
     if (s.count == 0 && record[TREE_RECORD_LENGTH - 1] == '#') {
       file.backspace();  // datar reads the '#' record again
+      s.end_line = 0;
       datar(io, record, s, file);
       if (s.count == kEndOfFile) {
         s.counter = kEndOfFile;
@@ -131,36 +235,94 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
       s.id = record.substr(0, SERIES_ID_LENGTH);
       return;
     }
-    if (is_blank_record(record)) continue;
+    if (is_blank_record(record)) {
+      if (decade_records > 0) {
+        if (blank_inside == 0) blank_inside = line;
+      } else {
+        blank_before = line;
+        if (text_lines < header_line && s.blank_before_header == 0) s.blank_before_header = line;
+      }
+      continue;
+    }
 
     int year = 0;
     if (!decode_decade(record, mode, id, year, fields)) {
-      if (decade_records > 0 && !warned) {
-        warn_series_misdated(io, s, s.first_year + s.count, std::nullopt, file.position());
-        warned = true;
+      if (decade_records > 0 && !warned.years) {
+        const int due = s.first_year + s.count;
+        if (blank_inside > 0) {
+          warn_blank_inside(io, s, due, blank_inside);
+        } else {
+          warn_series_misdated(io, s, due, std::nullopt, line);
+        }
+        warned.years = true;
       }
       ++text_lines;
-      if (text_lines == header_line) s.header = record;
+      if (text_lines == header_line) {
+        s.header = record;
+        s.header_line = line;
+      }
+      if (decade_records == 0) {
+        text_before = line;
+        text_before_record = record;
+      }
       if (text_lines > MAX_TEXT_LINES) end_run(kStatusFailed, "Sbr TRRW:  Over 25 text lines");
       continue;
     }
 
     ++decade_records;
     int r = 10;
+    // A record out of step is named for its years; the columns it lacks for the place it takes
+    // are not named again.
+    bool out_of_step = false;
     if (decade_records == 1) {
       s.id = id;
       s.first_year = year;
       r = first_record_values(year);
-    } else if (year != s.first_year + s.count && !warned) {
-      warn_series_misdated(io, s, s.first_year + s.count, year, file.position());
-      warned = true;
+      if (s.end_line > 0 && line == s.end_line + 1 && record == s.end_record) {
+        before_first = FirstRecord::kRepeat;
+        before_line = s.end_line;
+      } else if (year % 10 == 0 && blank_before > 0 && blank_before + 1 == line) {
+        before_first = FirstRecord::kAfterBlank;
+        before_line = blank_before;
+      } else if (year % 10 == 0 && text_before > 0 && text_before + 1 == line &&
+                 damaged_decade_record(text_before_record, id, mode)) {
+        before_first = FirstRecord::kAfterUnreadable;
+        before_line = text_before;
+      }
+    } else if (year != s.first_year + s.count) {
+      out_of_step = true;
+      if (!warned.years) {
+        if (blank_inside > 0) {
+          warn_blank_inside(io, s, s.first_year + s.count, blank_inside);
+        } else {
+          warn_series_misdated(io, s, s.first_year + s.count, year, line);
+        }
+        warned.years = true;
+      }
     }
+    blank_inside = 0;  // the record is in step, or the series has been named
     // Ring widths fill fields 1 to r, indices fields 11 - r to 10.
     const int from = mode == TrrwMode::MR ? 0 : 10 - r;
     const int to = mode == TrrwMode::MR ? r : 10;
+    const std::size_t text_end = record.find_last_not_of(" \t") + 1;  // the record is not blank
     for (int f = from; f < to; ++f) {
       const int v = fields[static_cast<std::size_t>(f)];
-      if (mode == TrrwMode::MR ? v == kRingWidthEnd : v >= kIndexEnd) return;
+      if (mode == TrrwMode::MR ? v == kRingWidthEnd : v >= kIndexEnd) {
+        s.end_record = record;
+        s.end_line = line;
+        return;
+      }
+      if (s.count == 0 && before_first != FirstRecord::kInStep) {
+        warn_first_record(io, s, before_first, before_line, line);
+        warned.years = true;
+      }
+      if (field_end(mode, f) > text_end && !warned.columns && !out_of_step) {
+        // The record ends before this value's last column: the columns missing read as blanks.
+        warn_series(io, s, "record of ',a,' (line ',a,') ends early, at its value of ',a,"
+                    "': the values missing read as zero'",
+                    std::to_string(year), std::to_string(line), std::to_string(s.first_year + s.count));
+        warned.columns = true;
+      }
       if (static_cast<std::size_t>(s.count) >= s.values.size()) too_long(io, s.id, s.values.size());
       s.values[static_cast<std::size_t>(s.count)] =
           static_cast<float>(v) * (mode == TrrwMode::MR ? 0.01f : 0.001f);

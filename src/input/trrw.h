@@ -2,6 +2,7 @@
 // One tree-ring series in the Tucson decade layouts: `trrw` reads a series (ring widths "MR",
 // indices "IR") or writes one ("MW", "IW"); `datar` reads a '#'-flagged series block, a series
 // with a record layout of its own.
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -33,16 +34,35 @@ struct TreeSeries {
   std::span<const float> samples;  // write mode "IW" only: sample count per value
   int counter = 0;                 // raised by 1 per read, kEndOfFile at the end of the file
   std::string header = std::string(TREE_RECORD_LENGTH, ' ');  // the series' header text line
+  // Lines of the data file (1-based, 0 for none) that a read leaves for the checks of the
+  // caller: the header's, and that of a blank record met before the header (before the first
+  // decade record when the series has no header).
+  std::size_t header_line = 0;
+  std::size_t blank_before_header = 0;
+  // The record that held the end value of the series read last, and its line: a next series
+  // that begins with the same record right after it begins with a doubled record.
+  std::string end_record;
+  std::size_t end_line = 0;
 };
+
+// "Series 3 ABC01": the series counter and its id without trailing blanks, for its warnings.
+std::string series_label(const TreeSeries& s);
 
 // Reads the next series of the file (mode MR or IR). Text lines before and among the decade
 // records are counted (at most 25); the first one, or the second one for coordinate source
-// code '2', becomes the header. Blank records are passed over. A text line after the first
-// decade record, or a decade record whose year is not the one its place implies, is named once
-// per series in a "***" line on console and listing; the series is read on as before. A series whose first field is
+// code '2', becomes the header. Blank records are passed over. A series whose first field is
 // the end value comes back with count 0; at the end of the file count and counter are
 // kEndOfFile and a series the end interrupted is dropped. A series that would not fit in
 // `values` ends the run with a "***" message.
+//
+// Records that may have lost or moved values are named by their line in a "***" line on
+// console and listing, and the series is read on as before: a record out of step (a text line
+// or a blank record after the first decade record, a decade record whose year is not the one
+// its place implies; a blank record that leaves the series without its end value at the end of
+// the file), a record that lacks columns of values it holds, a first decade record that begins
+// a decade right after an unreadable or blank record (the record of the first years may be
+// lost), and a series that begins with a repeat of the record that ended the series before.
+// Each series is named at most once for its years and once for a record that lacks columns.
 void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code);
 
 // Writes the series (values, count, first year, id) in the decade layout of mode MW or IW.

@@ -164,24 +164,50 @@ TEST(TreesRun, RealRingWidthFilesGiveEverySeriesWithItsYears) {
   }
 }
 
-// One stray character in the record of 1570 makes it a text line: the chronology reads
-// 1565-1998 instead of 1565-2008, as before, and the user is told where the years slipped.
-TEST(TreesRun, AStrayCharacterInARealChronologyIsNamed) {
+// One damaged record of a real chronology, the record of 1570 (line 2): a stray character
+// makes it a text line, and the chronology reads 1565-1998 instead of 1565-2008, as before; a
+// blank record does the same; a record cut short reads its missing values as zero. Each time the
+// user is told the record's line, on console and listing, and the log replays to the same run.
+TEST(TreesRun, ADamagedRecordInARealChronologyIsNamedByItsLine) {
   LUNVO_REQUIRE_SHARED_DATA();
-  Sandbox box;
-  std::string crn = shared_file("real/crn/az568.crn");
+  const std::string crn = shared_file("real/crn/az568.crn");
   const std::size_t at = crn.find("xxxstd1570");
   ASSERT_NE(at, std::string::npos);
-  crn[at + 20] = 'x';
-  box.put("az568.crn", crn);
-  const RunResult r = box.run(std::string(kStart) + "az568.crn\n2\n\n\n");
-  const std::string warning = "*** Series 1 xxxstd: unreadable record (line 2) at 1570; later years may be misdated\n";
-  EXPECT_EQ(count_of(r.console, warning), 1u) << r.console;
-  EXPECT_NE(r.console.find(" Full common period:      1565-1998   434 years\n"), std::string::npos) << r.console;
-  const std::string listing = box.read("lunvoOSX_out.txt");
-  EXPECT_NE(listing.find("         " + warning + "           1  xxxstd    1565  1998   434 Years"),
-            std::string::npos)
-      << listing;
+  const std::size_t end = crn.find('\n', at);
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string warning;
+    std::string period;
+    std::string listed;  // the series' listing line, from its number
+  };
+  std::string stray = crn;
+  stray[at + 20] = 'x';
+  const std::vector<Case> cases{
+      {"a stray character", stray,
+       "*** Series 1 xxxstd: unreadable record (line 2) at 1570; later years may be misdated\n",
+       " Full common period:      1565-1998   434 years\n", "  1  xxxstd    1565  1998   434 Years"},
+      {"a blank record", crn.substr(0, at) + std::string(end - at, ' ') + crn.substr(end),
+       "*** Series 1 xxxstd: blank record (line 2) at 1570; later years may be misdated\n",
+       " Full common period:      1565-1998   434 years\n", "  1  xxxstd    1565  1998   434 Years"},
+      {"a record cut short", crn.substr(0, at + 40) + crn.substr(end),
+       "*** Series 1 xxxstd: record of 1570 (line 2) ends early, at its value of 1574: the values missing read as "
+       "zero\n",
+       " Full common period:      1565-2008   444 years\n", "  1  xxxstd    1565  2008   444 Years"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.put("az568.crn", c.content);
+    const RunResult r = box.run(std::string(kStart) + "az568.crn\n2\n\n\n");
+    EXPECT_EQ(count_of(r.console, c.warning), 1u) << r.console;
+    EXPECT_NE(r.console.find(c.period), std::string::npos) << r.console;
+    const std::string listing = box.read("lunvoOSX_out.txt");
+    EXPECT_NE(listing.find("         " + c.warning + "         " + c.listed), std::string::npos) << listing;
+    const RunResult again = box.replay();
+    EXPECT_EQ(count_of(again.console, c.warning), 1u) << again.console;
+    EXPECT_NE(box.read("lunvoOSX_out.txt").find("         " + c.warning + "         " + c.listed), std::string::npos);
+  }
 }
 
 TEST(TreesRun, ItrdbHeadersGiveTheTreeCoordinatesFile) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/text.h"
 #include "input/readers.h"
 #include "input/trrw.h"
+#include "support/damage_sweep.h"
 #include "support/scripted_io.h"
 #include "support/tree_files.h"
 
@@ -168,6 +170,12 @@ TEST(Trrw, DecadeRecordsGiveTheSeriesValues) {
       {"an index id is columns 1-6 even when 7-8 hold the year", TrrwMode::IR,
        ir("ABCDEF", 1995, {9990, 9990, 9990, 9990, 9990, 1000, 1100, 1200, 1300, 1400}) + ir("ABCDEF", 2000, {9990}),
        "ABCDEF  ", 1995, scaled({1000, 1100, 1200, 1300, 1400}, 0.001f)},
+      {"a blank record before a first record that does not begin a decade", TrrwMode::MR,
+       "\n" + mr("GAP", 1858, {5, 6}) + mr("GAP", 1860, {7, 999}), "GAP     ", 1858, scaled({5, 6, 7}, 0.01f)},
+      {"a header with the series id right before a first record of a decade", TrrwMode::IR,
+       text_line("BOST02 3 Daniel Miles") + ir("BOST02", 1460, {262, 200, 70, 80, 132, 119, 122, 161, 202, 227}) +
+           ir("BOST02", 1470, {9990}),
+       "BOST02  ", 1460, scaled({262, 200, 70, 80, 132, 119, 122, 161, 202, 227}, 0.001f)},
   };
   for (const SeriesCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,6 +231,24 @@ TEST(Trrw, DecadeRecordsOutOfStepAreNamedOnceAndReadAsBefore) {
       {"a series without an id is named by its number", TrrwMode::MR,
        mr("", -53, {1, 2, 3}) + mr("", -40, {4, 999}), " *** Series 1: record of -40 (line 2) stands at -50" + misdated,
        scaled({1, 2, 3, 4}, 0.01f)},
+      {"a blank record in place of a decade record is named by its own line", TrrwMode::MR,
+       mr("ABC01", 1858, {1, 2}) + std::string(30, ' ') + "\n" + mr("ABC01", 1870, {3, 999}),
+       " *** Series 1 ABC01: blank record (line 2) at 1860" + misdated, scaled({1, 2, 3}, 0.01f)},
+      {"a blank record in place of the end record at the end of the file", TrrwMode::MR,
+       mr("ABC01", 1858, {1, 2}) + mr("ABC01", 1860, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) + "\n",
+       " *** Series 1 ABC01: blank record (line 3) at 1870; the file ends before the series' end value: the series "
+       "is dropped\n",
+       {}},
+      {"an unreadable record of the series right before a first record of a decade", TrrwMode::MR,
+       damaged(mr("ABC01", 1850, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 12, 'x') + mr("ABC01", 1860, {11, 12, 999}),
+       " *** Series 1 ABC01: unreadable record (line 1) before its first record, of 1860; its earlier years may be "
+       "missing\n",
+       scaled({11, 12}, 0.01f)},
+      {"a blank record right before a first record of a decade", TrrwMode::IR,
+       text_line("IDX     header") + "\n" + ir("IDX", 1860, {2000, 2001, 9999}),
+       " *** Series 1 IDX: blank record (line 2) before its first record, of 1860; its earlier years may be "
+       "missing\n",
+       scaled({2000, 2001}, 0.001f)},
   };
   for (const DamagedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,6 +261,36 @@ TEST(Trrw, DecadeRecordsOutOfStepAreNamedOnceAndReadAsBefore) {
   TrrwRun headed(note() + note() + mr("ABC01", 1858, {1, 2}) + mr("ABC01", 1860, {3, 999}), TrrwMode::MR);
   EXPECT_EQ(headed.read_values(), scaled({1, 2, 3}, 0.01f));
   EXPECT_EQ(headed.console(), "");
+}
+
+// A decade record that ends before the last column of a value it holds: the columns missing
+// read as blanks, so the values as zero, or a value cut. The record is named once per series
+// and read as before; the last record of a series holds its values up to the end value only.
+TEST(Trrw, DecadeRecordsThatEndInsideTheirValuesAreNamedOnce) {
+  const std::string zero = ": the values missing read as zero\n";
+  const std::vector<DamagedCase> cases{
+      {"ring widths: a full record cut after its third value", TrrwMode::MR,
+       mr("ABC01", 1858, {1, 2}) + mr("ABC01", 1860, {3, 4, 5}) + mr("ABC01", 1870, {6, 999}),
+       " *** Series 1 ABC01: record of 1860 (line 2) ends early, at its value of 1863" + zero,
+       scaled({1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 6}, 0.01f)},
+      {"ring widths: a first record cut inside its second value, and a second short record", TrrwMode::MR,
+       mr("ABC01", 1855, {101, 102, 103, 104, 105}).substr(0, 22) + "\n" + mr("ABC01", 1860, {3}) +
+           mr("ABC01", 1870, {999}),
+       " *** Series 1 ABC01: record of 1855 (line 1) ends early, at its value of 1856" + zero,
+       scaled({101, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.01f)},
+      {"indices: a first record cut inside its second value", TrrwMode::IR,
+       ir("IDX", 1856, {9990, 9990, 9990, 9990, 9990, 9990, 1001, 1002, 1003, 1004}).substr(0, 60) + "\n" +
+           ir("IDX", 1860, {9990}),
+       " *** Series 1 IDX: record of 1856 (line 1) ends early, at its value of 1857" + zero,
+       scaled({1001, 1, 0, 0}, 0.001f)},
+  };
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrrwRun run(c.content, c.mode);
+    ASSERT_FALSE(run.end);
+    EXPECT_EQ(run.console(), c.warning);
+    EXPECT_EQ(run.read_values(), c.values);
+  }
 }
 
 TEST(Trrw, EndOfFileDropsAnUnterminatedSeries) {
@@ -396,6 +452,59 @@ TEST(Trees, ASeriesOutOfStepIsNamedOnConsoleAndListingBeforeItsLine) {
   EXPECT_EQ(listing[2].substr(0, 40), "           2  SECOND    1955  1980    26");
 }
 
+// The record that ended a series, repeated: the repeat begins a series of its own, which is
+// read as before (it narrows the common period) and named with both lines.
+TEST(Trees, ARepeatedEndRecordThatBeginsASeriesIsNamed) {
+  ReaderRun run("\n");
+  const std::string first = mr_series("FIRST", 1950, 1975);  // records of 1950, 1960, 1970
+  const std::string last_record = first.substr(first.rfind('\n', first.size() - 2) + 1);
+  run.read(first + last_record + mr_series("SECOND", 1955, 1980));
+  ASSERT_FALSE(run.end);
+  const std::string warning = "*** Series 2 FIRST: record of 1970 (line 4) repeats line 3 and begins a series of its own";
+  EXPECT_EQ(testing::count_of(run.console(), warning), 1u) << run.console();
+  EXPECT_EQ(testing::count_of(run.listing(), "         " + warning + "\n"), 1u) << run.listing();
+  EXPECT_EQ(run.ds.vars, 3);
+  EXPECT_EQ(run.ds.first_year, 1970);
+}
+
+// With header coordinates, a header whose coordinate fields are all blank, or a series without a
+// header line where a blank record stood, would give the position 0, 0 without a word: the
+// series is named with those lines. A series without any header line is not.
+TEST(Trees, HeadersThatGiveNoCoordinatesAreNamed) {
+  struct Case {
+    const char* name;
+    char code;
+    std::string content;
+    std::string warning;  // empty: none
+  };
+  const std::string varn = text_line("S1      one", {{35, " 32"}, {39, "30"}, {43, "-110"}, {48, "15"}});
+  const std::string series = mr_series("S1", 1951, 1990);
+  const std::vector<Case> cases{
+      {"a Varn header cut before its coordinates", '1', varn.substr(0, 30) + "\n" + series,
+       "*** Series 1 S1: its header (line 1) holds no coordinates: they read as 0"},
+      {"a blank record in place of the Varn header", '1', "\n" + series,
+       "*** Series 1 S1: no header line, a blank record stands at line 1: its coordinates read as 0"},
+      {"a blank record in place of the first of three ITRDB header lines", '2',
+       "\n" + text_line("S1     2 Arizona", {{47, "3227-11047"}}) + text_line("S1     3 A. Collector") + series,
+       "*** Series 1 S1: its header (line 3) holds no coordinates, a blank record stands at line 1: they read as 0"},
+      {"a series without header lines", '2', varn + series + series, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderRun run("\n");
+    run.read(c.content, kRingWidths, c.code);
+    ASSERT_FALSE(run.end);
+    if (c.warning.empty()) {
+      EXPECT_EQ(run.console().find("***"), std::string::npos) << run.console();
+      continue;
+    }
+    EXPECT_EQ(run.console().find(" " + c.warning + "\n"), 0u) << run.console();
+    EXPECT_EQ(run.listing().find("         " + c.warning + "\n"), 0u) << run.listing();
+    EXPECT_EQ(run.ds.coords[0].lon, 0.0f);
+    EXPECT_EQ(run.ds.coords[0].lat, 0.0f);
+  }
+}
+
 TEST(Trees, AFileWithoutSeriesReturnsNoVariablesAndAsksNothing) {
   ReaderRun run;  // no console answers: a question would end the run
   run.read(text_line("only a heading") + "\n" + mr("EMPTY", 1960, {999}));
@@ -466,6 +575,7 @@ TEST(Trees, HeaderCoordinatesByTheirSourceCode) {
     EXPECT_EQ(run.ds.coords[0].lon, c.lon);
     EXPECT_EQ(run.ds.coords[0].lat, c.lat);
     EXPECT_EQ(run.ds.names[0].substr(9), header.substr(0, 71));
+    EXPECT_EQ(run.console().find("***"), std::string::npos) << run.console();
   }
 }
 
@@ -691,6 +801,130 @@ TEST(TrrwWrite, RecordsOfBothLayouts) {
             "SITE0118539990  09990  09990  0 100  2 200  2 300  3 400  3 999  3 600  3 700  3\n"
             "SITE011860 800  3 900  31000  31100  31250  39990  09990  09990  09990  09990  0\n");
   EXPECT_EQ(scripted.console(), ">> Sbr TRRW: Series SITE01   max value      12.500 multiplied by  0.100000\n");
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The damage sweep: every record of a small clean file damaged alone, each run judged against
+// the clean run (same values, a stop, or a "***" line naming the damaged record's line).
+
+// A record without its line feed.
+std::string line_of(const std::string& record) { return record.substr(0, record.size() - 1); }
+
+// Three short series in the decade layout of `mode`, each of a few decades; with `titled`,
+// each series has header lines before its records, with its position in the columns that the
+// coordinate source code `code` reads ('1': one header line; '2': three lines, the second one
+// holding the position).
+std::vector<std::string> sweep_fixture(TrrwMode mode, bool titled, char code) {
+  struct Series {
+    const char* id;
+    int first;
+    int last;
+    const char* lat_deg;
+    const char* lat_min;
+    const char* lon_deg;
+    const char* lon_min;
+  };
+  const std::vector<Series> series{{"ABC01", 1953, 1985, " 32", "27", "-110", "47"},
+                                   {"DEF02", 1958, 1991, " 35", "10", "-106", "05"},
+                                   {"GHI03", 1950, 1981, " 33", "58", "-107", "30"}};
+  std::vector<std::string> lines;
+  for (const Series& s : series) {
+    if (titled && code == '2') {
+      lines.push_back(line_of(text_line(std::string(s.id).substr(0, 5) + " 1 Ridge site of the sweep fixture")));
+      lines.push_back(line_of(text_line(std::string(s.id).substr(0, 5) + " 2 Arizona      Douglas-fir  2400M",
+                                        {{47, std::string(s.lat_deg) + s.lat_min + s.lon_deg + s.lon_min}})));
+      lines.push_back(line_of(text_line(std::string(s.id).substr(0, 5) + " 3 A. Collector")));
+    } else if (titled) {
+      lines.push_back(line_of(text_line(std::string(s.id) + "   Ridge site, Douglas-fir",
+                                        {{35, s.lat_deg}, {39, s.lat_min}, {43, s.lon_deg}, {48, s.lon_min}})));
+    }
+    // Values of each year, and the end value after the last one.
+    std::vector<int> values;
+    for (int y = s.first; y <= s.last; ++y) values.push_back(mode == TrrwMode::MR ? width_of(y) : 900 + y % 200);
+    const int end = mode == TrrwMode::MR ? 999 : 9990;
+    values.push_back(end);
+    std::size_t next = 0;
+    for (int year = s.first; next < values.size(); year += 10 - ((year % 10) + 10) % 10) {
+      const std::size_t room = static_cast<std::size_t>(10 - ((year % 10) + 10) % 10);
+      const std::size_t n = std::min(room, values.size() - next);
+      std::vector<int> fields(values.begin() + static_cast<std::ptrdiff_t>(next),
+                              values.begin() + static_cast<std::ptrdiff_t>(next + n));
+      if (mode == TrrwMode::MR) {
+        lines.push_back(line_of(mr(s.id, year, fields)));
+      } else {
+        // Indices fill the last fields of the first record; the fields before them and after the
+        // end value hold end values.
+        fields.insert(fields.begin(), 10 - room, end);
+        fields.resize(10, end);
+        lines.push_back(line_of(ir(s.id, year, fields)));
+      }
+      next += n;
+    }
+  }
+  return lines;
+}
+
+// The tree-ring reader over a file's text, as the sweep runs it: interactively (the full common
+// period accepted) or replaying an old log.
+testing::ReaderOutcome sweep_run(const std::string& text, const std::string* old_log, int type, char code) {
+  ReaderRun run(old_log ? "" : "\n");
+  if (old_log) run.replay(*old_log);
+  run.read(text, type, code);
+  return testing::outcome_of(run.ds, run.end ? run.end->status : 0, run.console(), run.listing(),
+                             old_log ? "" : run.log());
+}
+
+// Rows that no line can name, with the reason.
+const char* const kFirstRecordDeleted =
+    "the series then starts with its next record, a full decade, as a series that starts in a year ending in 0 "
+    "does: nothing in the file shows the loss";
+const char* const kLastRecordDeleted =
+    "the file's last series then reaches the end of the file without its end value, as the series of files "
+    "written without end values do: it is dropped, as those are";
+const char* const kHeaderDeleted =
+    "the series then has no header line, as the series after the first of an ITRDB file have none: its "
+    "coordinates read as 0";
+
+// The silent rows of a fixture: the deleted first records and headers, by their lines, and the
+// deleted last record of the file.
+std::map<std::string, std::string> silent_rows(std::vector<int> first_records, int last_record,
+                                               std::vector<int> headers = {}) {
+  std::map<std::string, std::string> rows;
+  for (int line : first_records) rows["line " + std::to_string(line) + " deleted"] = kFirstRecordDeleted;
+  for (int line : headers) rows["line " + std::to_string(line) + " deleted"] = kHeaderDeleted;
+  rows["line " + std::to_string(last_record) + " deleted"] = kLastRecordDeleted;
+  return rows;
+}
+
+struct SweepCase {
+  const char* fixture;
+  TrrwMode mode;
+  bool titled;
+  char code;
+  std::map<std::string, std::string> silent;  // rows no line can name, with the reason
+};
+
+TEST(TreesSweep, OneDamagedRecordIsHarmlessNamedOrStopsTheRun) {
+  // Ring widths: the year in columns 9-12, the third value in 25-30; indices: the year in
+  // columns 7-10, the third value in 25-28.
+  const testing::SweepFields widths{.first_from = 9, .first_to = 12, .later_from = 25, .later_to = 30};
+  const testing::SweepFields indices{.first_from = 7, .first_to = 10, .later_from = 25, .later_to = 28};
+  const std::vector<SweepCase> cases{
+      {"ring widths, untitled", TrrwMode::MR, false, '0', silent_rows({1, 5, 10}, 13)},
+      {"ring widths, titled, header coordinates", TrrwMode::MR, true, '1', silent_rows({2, 7, 13}, 16, {1, 6, 12})},
+      {"indices, untitled", TrrwMode::IR, false, '0', silent_rows({1, 5, 10}, 13)},
+      // The second of each series' three header lines holds its position.
+      {"indices, titled, ITRDB headers", TrrwMode::IR, true, '2', silent_rows({4, 11, 19}, 22)},
+  };
+  for (const SweepCase& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const int type = c.mode == TrrwMode::MR ? kRingWidths : kTreeIndices;
+    const testing::SweepTally tally = testing::sweep(
+        [&](const std::string& text, const std::string* old_log) { return sweep_run(text, old_log, type, c.code); },
+        sweep_fixture(c.mode, c.titled, c.code), c.mode == TrrwMode::MR ? widths : indices);
+    testing::expect_silent_rows(tally, c.silent, c.fixture);
+  }
 }
 
 }  // namespace
