@@ -5,7 +5,10 @@
 // - datasets are numbered by their place in the dialogue: a dataset whose first record is a year
 //   record has no title and gets a blank name; a title followed by the end of the file is not a
 //   dataset;
-// - an all-blank record is passed over, so a trailing empty line is not a year of zeros;
+// - an all-blank record is passed over, so a trailing empty line is not a year of zeros; one
+//   that stands just before a year record is named, as the years after it may be out of step;
+// - a dataset without a title record has header coordinates of zero, named, never those that
+//   an earlier call of the reader left for the same dataset number;
 // - a dataset of more climatic years than the staging array holds stops the run with a message
 //   when its record is reached, before anything is stored past the staging rows;
 // - more variables in the retained datasets together than the data matrix holds stop the run;
@@ -15,11 +18,13 @@
 //   taken as a title shifts the numbers of the datasets after it, the line does not.
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/dialogue.h"
 #include "common/run_end.h"
@@ -69,6 +74,13 @@ struct RecordLayout {
   std::string_view for_record(const std::string& record) const {
     if (const FixedFormat* f = fixed_format(option)) return record[0] != ' ' ? f->col1 : f->blank1;
     return own;
+  }
+  // The layout of the other column-1 variant of options 1 to 3 (the one a record whose column 1
+  // were the other way would be read with); empty for option 4 and a typed layout.
+  std::string_view other_variant(const std::string& record) const {
+    const FixedFormat* f = fixed_format(option);
+    if (f == nullptr || f->col1 == f->blank1) return {};
+    return record[0] != ' ' ? f->blank1 : f->col1;
   }
 };
 
@@ -172,18 +184,18 @@ int ask_year(Io& io, std::string_view prompt, std::string_view log, int preset, 
 
 bool all_blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
+// The layout of the header coordinates of a title record: latitude, then longitude.
+std::string_view header_layout(char coord_code) {
+  if (coord_code == '1') return "(t36,f5.1,t45,f6.1)";
+  if (coord_code == '2') return "(f8.4,f9.4)";
+  return "(f9.2,f8.2)";
+}
+
 // The header coordinates of a title record.
 Coord header_position(const std::string& title, char coord_code, const InFile& file) {
   float lat = 0.0f;
   float lon = 0.0f;
-  ReadResult r;
-  if (coord_code == '1') {
-    r = convert(title, "(t36,f5.1,t45,f6.1)", lat, lon);
-  } else if (coord_code == '2') {
-    r = convert(title, "(f8.4,f9.4)", lat, lon);
-  } else {
-    r = convert(title, "(f9.2,f8.2)", lat, lon);
-  }
+  const ReadResult r = convert(title, header_layout(coord_code), lat, lon);
   if (!r.ok()) input_error(r.message, "reading the coordinates of a climate title record of", file.name());
   return Coord{lon, lat};
 }
@@ -204,11 +216,12 @@ std::string dataset_name(int d, std::size_t title_line) {
   return "Climate dataset " + std::to_string(d) + " (" + title_line_text(title_line) + ")";
 }
 
-// What the reader tells about the year records of one dataset, each at most once: they are
-// read as before, but their values or years may not be what the file meant.
+// What the reader tells about the records of one dataset, each at most once: they are read as
+// before, but their values or years may not be what the file meant.
 struct RecordWarnings {
   bool misdated = false;
   bool short_record = false;
+  bool blank = false;
 };
 
 // A year record that ends before its layout's last field: the fields past its end read as
@@ -230,22 +243,35 @@ void check_short(Io& io, RecordWarnings& warned, const std::string& who, const s
          std::to_string(year), std::to_string(line), what);
 }
 
-// A record that does not decode but whose year field reads as a year its place expects: a year
-// record with a damaged value. After year records of dataset d it is the year that comes next
-// (after the last year record's, or at its place `due`); such a record ends the dataset and is
-// read as the next dataset's title, as any record that does not decode (after the last dataset
-// nothing more is read: the record and those after it are left unread). Before the first year
-// record it is the year before that record's: it was passed over as a record before the years.
-// After year records, a record whose year field alone does not read, its twelve values reading
-// as numbers, is a year record with a damaged year, and ends the dataset the same way.
-// Either way the record is read as before; the user is told which field failed and what became
-// of the record.
-enum class DamagedFate { kNextTitle, kLeftUnread, kPassedOver };
+// A blank record passed over just before a year record: among the year records (after the year
+// `place` names) or before the first of them. A blank record before a title, or at the end of
+// the file, is not named.
+void warn_blank(Io& io, RecordWarnings& warned, const std::string& who, const std::string& place, std::size_t line) {
+  if (warned.blank) return;
+  warned.blank = true;
+  io.con("(1x,'*** ',a,': the blank record ',a,' (line ',a,') is passed over')", who, place, std::to_string(line));
+  io.lst("(t10,'*** ',a,': the blank record ',a,' (line ',a,') is passed over')", who, place, std::to_string(line));
+}
+
+// A record that does not decode but reads as a year record: a year record with a damaged year
+// or value. After year records it ends the dataset and is read as the next dataset's title, as
+// any record that does not decode (after the last dataset nothing more is read: the record and
+// those after it are left unread). Before the first year record it is passed over as a record
+// before the years. It is named when its year field reads as a year its place expects (after
+// year records the year that comes next, after the last year record's or at its place; before
+// them the year before the first year record's), or when it has a year record's shape (see
+// `year_shape`). The first record of the file, taken as the first dataset's title, is judged as
+// a record before the years (the titles of later datasets are the records that ended the
+// datasets before them, judged there). Either way the record is read as before; the user is told which field failed
+// and what became of the record.
+enum class DamagedFate { kNextTitle, kLeftUnread, kPassedOver, kTitle };
 
 std::string_view fate_text(DamagedFate fate) {
   switch (fate) {
     case DamagedFate::kNextTitle:
       return "the record is taken as the next dataset's title";
+    case DamagedFate::kTitle:
+      return "the record is taken as the dataset's title";
     case DamagedFate::kLeftUnread:
       return "the dataset ends there and the records from it on are not read";
     case DamagedFate::kPassedOver:
@@ -254,65 +280,234 @@ std::string_view fate_text(DamagedFate fate) {
   return "the record is passed over";
 }
 
-// The columns (0-based, first and last) of the year field that `layout` reads first, in a record
-// of `length` columns: those where a character that no number holds makes the year alone fail to
-// read in a record of zeros. None when such a record does not read its year either.
-std::optional<std::pair<std::size_t, std::size_t>> year_field(std::string_view layout, std::size_t length) {
-  std::string probe(length, '0');
-  int year = 0;
-  if (!convert(probe, layout, year).ok()) return std::nullopt;
-  std::optional<std::pair<std::size_t, std::size_t>> field;
-  for (std::size_t c = 0; c < length; ++c) {
-    probe[c] = 'x';
-    const bool in_field = !convert(probe, layout, year).ok();
-    probe[c] = '0';
-    if (in_field) {
-      field = std::pair{field ? field->first : c, c};
-    } else if (field) {
-      break;  // a field is one run of columns
+// Where the fields of a year record layout stand in a record of the reader's record length,
+// found once per layout for one call of the reader.
+class FieldColumns {
+ public:
+  // The shortest text whose year field and first eleven value fields all lie within it: a record
+  // ending sooner leaves two of its fields past its end (the year field coming first, as in
+  // every menu layout), so it has no year record's shape. 0 when a record of zeros does not read
+  // under the layout.
+  std::size_t shortest(std::string_view layout) { return entry(layout).shortest; }
+
+  // For each column, 0 when it lies in the year field, k when it lies in the field of the k-th
+  // value (1 to 12), -1 otherwise. Empty when a record of zeros does not read under the layout:
+  // its records are not judged by their shape.
+  const std::vector<int>& of(std::string_view layout) {
+    Entry& e = entry(layout);
+    if (!e.mapped) {
+      e.mapped = true;
+      if (e.shortest > 0) e.columns = map_fields(layout);
     }
+    return e.columns;
   }
-  return field;
-}
 
-// A record whose year field alone does not read: with that field taken as zeros it reads whole
-// under `layout`, none of its twelve values taken from past the end of its text (a title that
-// is short or blank after its first columns is not a year record).
-bool only_year_unreadable(const std::string& buffer, std::string_view layout) {
+ private:
+  struct Entry {
+    std::string layout;
+    std::size_t shortest = 0;
+    bool mapped = false;
+    std::vector<int> columns;
+  };
+
+  Entry& entry(std::string_view layout) {
+    for (Entry& e : entries_) {
+      if (e.layout == layout) return e;
+    }
+    Entry e{std::string(layout), 0, false, {}};
+    // The more zeros, the more fields read: the shortest that reads eleven values, by halving.
+    int year = 0;
+    std::array<float, 11> values{};
+    const auto reads = [&](std::size_t n) {
+      return convert(filled_record(std::string(n, '0'), CLIMATE_RECORD_LENGTH), layout, year,
+                     std::span<float>(values))
+          .ok();
+    };
+    if (reads(CLIMATE_RECORD_LENGTH)) {
+      std::size_t lo = 1;
+      std::size_t hi = CLIMATE_RECORD_LENGTH;
+      while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (reads(mid)) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+      e.shortest = lo;
+    }
+    entries_.push_back(std::move(e));
+    return entries_.back();
+  }
+
+  static std::vector<int> map_fields(std::string_view layout) {
+    std::string probe(CLIMATE_RECORD_LENGTH, '0');
+    int year = 0;
+    std::array<float, 12> values{};
+    // A read of the year and the first k values fails when a field among them does not read:
+    // the more values, the sooner it fails, so the field a letter stands in is found by halving.
+    const auto fails = [&](int k) {
+      return !convert(probe, layout, year, std::span<float>(values.data(), static_cast<std::size_t>(k))).ok();
+    };
+    if (fails(12)) return {};
+    std::vector<int> columns(probe.size(), -1);
+    // Each field is one run of columns: once all thirteen have been met, a column outside them
+    // ends the search.
+    std::array<bool, 13> met{};
+    for (std::size_t c = 0; c < probe.size(); ++c) {
+      probe[c] = 'x';
+      const bool in_field = fails(12);
+      int lo = 0;
+      int hi = 12;  // the read of hi values fails
+      while (in_field && lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (fails(mid)) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+      probe[c] = '0';
+      if (in_field) {
+        columns[c] = lo;
+        met[static_cast<std::size_t>(lo)] = true;
+      } else if (std::all_of(met.begin(), met.end(), [](bool m) { return m; })) {
+        break;
+      }
+    }
+    return columns;
+  }
+
+  std::deque<Entry> entries_;  // references to them stay valid
+};
+
+// How a record that does not decode reads under a year record layout.
+struct YearShape {
+  std::optional<int> year;    // its year, when the year field reads
+  std::string year_message;   // why the year field does not read
+  int month = 0;              // the one value field that does not read (1 to 12), or 0
+  std::string value_message;  // why it does not read (empty: the field lies past the record's end)
+};
+
+// A record has a year record's shape under a layout when, its year field aside, all its twelve
+// value fields but at most one read as numbers, none of them taken from past the end of its
+// text (a title that is short after its first columns, or holds a few numbers after a word, has
+// no such shape).
+std::optional<YearShape> year_shape(const std::string& buffer, std::string_view layout, FieldColumns& fields) {
+  if (layout.empty()) return std::nullopt;
+  const std::size_t end = buffer.find_last_not_of(" \t");
+  if (end == std::string::npos || end + 1 < fields.shortest(layout)) return std::nullopt;
+  const std::vector<int>& columns = fields.of(layout);
+  if (columns.empty()) return std::nullopt;
+  YearShape shape;
   int year = 0;
-  if (convert(buffer, layout, year).ok()) return false;
-  std::string filled = filled_record(buffer, CLIMATE_RECORD_LENGTH);
-  const auto field = year_field(layout, filled.size());
-  if (!field) return false;
-  std::fill(filled.begin() + static_cast<std::ptrdiff_t>(field->first),
-            filled.begin() + static_cast<std::ptrdiff_t>(field->second) + 1, '0');
+  if (const ReadResult y = convert(buffer, layout, year); y.ok()) {
+    shape.year = year;
+  } else {
+    shape.year_message = y.message;
+  }
+  // The columns of a field written as zeros: that field no longer stops a read.
+  const auto clear = [&columns](std::string& record, int field) {
+    for (std::size_t c = 0; c < columns.size() && c < record.size(); ++c) {
+      if (columns[c] == field) record[c] = '0';
+    }
+  };
+  std::string filled = filled_record(buffer, columns.size());
+  std::string zeroed = buffer;
+  clear(filled, 0);
+  clear(zeroed, 0);
   std::array<float, 12> values{};
-  return convert(filled, layout, year, std::span<float>(values)).ok();
+  for (;;) {
+    if (convert(filled, layout, year, std::span<float>(values)).ok()) return shape;
+    const int field = first_unreadable_field(filled, layout, 12);
+    if (field < 1 || shape.month != 0) return std::nullopt;
+    shape.month = field;
+    shape.value_message = convert(zeroed, layout, year, std::span<float>(values)).message;
+    clear(filled, field);
+  }
 }
 
-void check_damaged(Io& io, const std::string& who, const std::string& buffer, std::string_view layout,
-                   long long next_year, long long due, std::size_t line, DamagedFate fate) {
+std::string month_name(int month) { return std::string(kMonthNames[static_cast<std::size_t>(month - 1)]); }
+
+// "the July value of 1905 (line 6) does not read: <why>; <fate>", or "the record of 1905 ...".
+void name_value(Io& io, const std::string& who, int month, int year, std::size_t line, const std::string& why,
+                DamagedFate fate) {
+  const std::string what = month >= 1 ? "the " + month_name(month) + " value of " : "the record of ";
+  io.con("(1x,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", who, what, std::to_string(year),
+         std::to_string(line), why, fate_text(fate));
+  io.lst("(t10,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", who, what, std::to_string(year),
+         std::to_string(line), why, fate_text(fate));
+}
+
+// A record that does not decode, named when it reads as a year record (see DamagedFate):
+// `expected` is the year its place expects, `other` another one (or the same), `place` where it
+// stands ("after 1904", "before 1902").
+void check_damaged(Io& io, const std::string& who, const std::string& buffer, const RecordLayout& layout,
+                   FieldColumns& fields, long long expected, long long other, const std::string& place,
+                   std::size_t line, DamagedFate fate) {
+  const std::string_view own = layout.for_record(buffer);
   int year = 0;
-  if (const ReadResult y = convert(buffer, layout, year); !y.ok()) {
-    // A year record whose year field is damaged, among the years of the dataset.
-    if (fate == DamagedFate::kPassedOver || !only_year_unreadable(buffer, layout)) return;
-    io.con("(1x,'*** ',a,': the year field of the record after ',a,' (line ',a,') does not read: ',a,'; ',a)",
-           who, std::to_string(next_year - 1), std::to_string(line), y.message, fate_text(fate));
-    io.lst("(t10,'*** ',a,': the year field of the record after ',a,' (line ',a,') does not read: ',a,'; ',a)",
-           who, std::to_string(next_year - 1), std::to_string(line), y.message, fate_text(fate));
+  std::array<float, 12> values{};
+  const bool year_reads = convert(buffer, own, year).ok();
+  const ReadResult whole = convert(buffer, own, year, std::span<float>(values));
+  if (year_reads && (year == expected || year == other)) {
+    name_value(io, who, first_unreadable_field(buffer, own, 12), year, line, whole.message, fate);
     return;
   }
-  if (year != next_year && year != due) return;
-  std::array<float, 12> values{};
-  const ReadResult r = convert(buffer, layout, year, std::span<float>(values));
-  const int field = first_unreadable_field(buffer, layout, 12);
-  const std::string what =
-      field >= 1 ? "the " + std::string(kMonthNames[static_cast<std::size_t>(field - 1)]) + " value of " : "the record of ";
-  const std::string_view became = fate_text(fate);
-  io.con("(1x,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", who, what, std::to_string(year),
-         std::to_string(line), r.message, became);
-  io.lst("(t10,'*** ',a,': ',a,a,' (line ',a,') does not read: ',a,'; ',a)", who, what, std::to_string(year),
-         std::to_string(line), r.message, became);
+  // The shape under the record's own layout or under the other column-1 variant of the menu
+  // layouts 1 to 3 (a year field written "   -" has a blank column 1, its fields stand as those
+  // of a non-blank one): the one with fewer value fields that do not read, the own one first.
+  std::optional<YearShape> shape = year_shape(buffer, own, fields);
+  if (!shape || shape->month != 0) {
+    std::optional<YearShape> other = year_shape(buffer, layout.other_variant(buffer), fields);
+    if (other && (!shape || other->month == 0)) shape = std::move(other);
+  }
+  if (!shape) return;
+  const std::string at = std::to_string(line);
+  if (shape->year) {
+    if (shape->month >= 1 && !shape->value_message.empty()) {
+      name_value(io, who, shape->month, *shape->year, line, shape->value_message, fate);
+    } else {
+      name_value(io, who, 0, *shape->year, line, whole.message, fate);
+    }
+  } else if (shape->month >= 1) {
+    io.con("(1x,'*** ',a,': the year field and the ',a,' value of the record ',a,' (line ',a,') do not read: ',a,"
+           "'; ',a)",
+           who, month_name(shape->month), place, at, shape->year_message, fate_text(fate));
+    io.lst("(t10,'*** ',a,': the year field and the ',a,' value of the record ',a,' (line ',a,') do not read: ',a,"
+           "'; ',a)",
+           who, month_name(shape->month), place, at, shape->year_message, fate_text(fate));
+  } else {
+    io.con("(1x,'*** ',a,': the year field of the record ',a,' (line ',a,') does not read: ',a,'; ',a)", who, place,
+           at, shape->year_message, fate_text(fate));
+    io.lst("(t10,'*** ',a,': the year field of the record ',a,' (line ',a,') does not read: ',a,'; ',a)", who, place,
+           at, shape->year_message, fate_text(fate));
+  }
+}
+
+// A title record that ends before the end of its header coordinates: what is missing reads as
+// blanks, so as zero.
+void check_title_coordinates(Io& io, const std::string& who, const std::string& title, char coord_code) {
+  const std::string_view layout = header_layout(coord_code);
+  float lat = 0.0f;
+  float lon = 0.0f;
+  if (!convert(title, layout, lat, lon).ok()) return;  // it does not read at all
+  const std::string filled = filled_record(title, CLIMATE_RECORD_LENGTH);
+  if (convert(filled, layout, lat, lon).ok()) return;
+  const std::string_view what = convert(filled, layout, lat).ok() ? "longitude" : "latitude";
+  io.con("(1x,'*** ',a,': the title record ends before its ',a,': the coordinates missing read as zero')", who, what);
+  io.lst("(t10,'*** ',a,': the title record ends before its ',a,': the coordinates missing read as zero')", who, what);
+}
+
+// A dataset that begins with a year record has no title record to read its header coordinates
+// from: they are zero.
+void warn_no_title(Io& io, const std::string& who, std::size_t line) {
+  io.con("(1x,'*** ',a,': it begins with a year record (line ',a,'): no title gives its coordinates, which read as "
+         "zero')",
+         who, std::to_string(line));
+  io.lst("(t10,'*** ',a,': it begins with a year record (line ',a,'): no title gives its coordinates, which read as "
+         "zero')",
+         who, std::to_string(line));
 }
 
 // The year records of one dataset as read: how many, the year of the first, and the line of the
@@ -323,32 +518,45 @@ struct DatasetRecords {
   std::size_t title_line = 0;
 };
 
+// A record passed over before the first year record of a dataset, and its line.
+struct PassedOver {
+  std::string record;
+  std::size_t line = 0;
+};
+
 // Reads the year records of dataset d into the monthly value vector: the title and up to four
 // more records before them, the years up to a record that is not a year (stepped back over: it
 // is the next title) or the end of the file. No year records: the file ends before any (`last`:
 // no dataset follows d). The years are those of their places after the first year record; a
-// record whose year differs, one too short for its layout and a damaged year record (among the
-// years, or the last record passed over before them) are named.
+// record whose year differs, one too short for its layout, a damaged year record (among the
+// years, or passed over before them) and a blank record before a year record are named.
 DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float> monthly, InFile& file, int d,
-                                    bool last, const RecordLayout& layout, const ClimateMask& mask, char coord_code) {
+                                    bool last, const RecordLayout& layout, FieldColumns& fields,
+                                    const ClimateMask& mask, char coord_code) {
   const std::size_t at = static_cast<std::size_t>(d - 1);
   const bool header_coords = coord_code == '1' || coord_code == '2' || coord_code == '3';
   const int max_records = std::min(CLIMATE_STAGING_ROWS + mask.span, static_cast<int>(monthly.size() / 12));
   state.titles[at].assign(NAME_LENGTH, ' ');
+  state.positions[at] = Coord{};  // a dataset without a title has no header coordinates
   int unreadable = 0;
   DatasetRecords read;
   int& records = read.records;
   int last_year = 0;  // the year field of the last year record
   std::string who = dataset_name(d, 0);
-  std::string passed_over;  // the last record passed over before the first year record
-  std::size_t passed_over_line = 0;
+  std::string title_record;             // the title record as read
+  std::vector<PassedOver> passed_over;  // the records passed over before the first year record
+  std::size_t blank_line = 0;           // the first of the blank records just read
   RecordWarnings warned;
   std::string buffer(CLIMATE_RECORD_LENGTH, ' ');
   std::string line;
   for (;;) {
     if (!file.next_record(line)) return read;
     buffer = padded(line, CLIMATE_RECORD_LENGTH);
-    if (all_blank(buffer)) continue;
+    if (all_blank(buffer)) {
+      if (blank_line == 0) blank_line = file.position();
+      continue;
+    }
+    const std::size_t blank_before = std::exchange(blank_line, 0);
     int year = 0;
     std::array<float, 12> values{};
     const std::string_view record_layout = layout.for_record(buffer);
@@ -358,13 +566,23 @@ DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float
       }
       if (records == 0) {
         read.y0 = year;
-        if (passed_over_line > 0) {
-          check_damaged(io, who, passed_over, layout.for_record(passed_over), static_cast<long long>(year) - 1,
-                        static_cast<long long>(year) - 1, passed_over_line, DamagedFate::kPassedOver);
+        const std::string place = "before " + std::to_string(year);
+        if (d == 1 && read.title_line > 0) {
+          check_damaged(io, who, title_record, layout, fields, static_cast<long long>(year) - 1,
+                        static_cast<long long>(year) - 1, place, read.title_line, DamagedFate::kTitle);
         }
-      } else if (const long long due = static_cast<long long>(read.y0) + records; year != due && !warned.misdated) {
-        warn_misdated(io, who, due, year, file.position());
-        warned.misdated = true;
+        for (const PassedOver& p : passed_over) {
+          check_damaged(io, who, p.record, layout, fields, static_cast<long long>(year) - 1,
+                        static_cast<long long>(year) - 1, place, p.line, DamagedFate::kPassedOver);
+        }
+        if (blank_before > 0) warn_blank(io, warned, who, place, blank_before);
+        if (header_coords && read.title_line == 0) warn_no_title(io, who, file.position());
+      } else {
+        if (blank_before > 0) warn_blank(io, warned, who, "after " + std::to_string(last_year), blank_before);
+        if (const long long due = static_cast<long long>(read.y0) + records; year != due && !warned.misdated) {
+          warn_misdated(io, who, due, year, file.position());
+          warned.misdated = true;
+        }
       }
       check_short(io, warned, who, buffer, record_layout, year, file.position());
       std::copy(values.begin(), values.end(), monthly.begin() + static_cast<std::ptrdiff_t>(records) * 12);
@@ -373,9 +591,9 @@ DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float
       continue;
     }
     if (records > 0) {
-      check_damaged(io, who, buffer, record_layout, static_cast<long long>(last_year) + 1,
-                    static_cast<long long>(read.y0) + records, file.position(),
-                    last ? DamagedFate::kLeftUnread : DamagedFate::kNextTitle);
+      check_damaged(io, who, buffer, layout, fields, static_cast<long long>(last_year) + 1,
+                    static_cast<long long>(read.y0) + records, "after " + std::to_string(last_year),
+                    file.position(), last ? DamagedFate::kLeftUnread : DamagedFate::kNextTitle);
       file.backspace();
       return read;
     }
@@ -383,17 +601,18 @@ DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float
     if (unreadable == 1) {
       read.title_line = file.position();
       who = dataset_name(d, read.title_line);
+      title_record = buffer;
       state.titles[at] = padded(buffer, NAME_LENGTH);
       if (header_coords) state.positions[at] = header_position(buffer, coord_code, file);
       if (d == 1) io.lst("(/T10,'DATA TITLE:')");
       io.lst("(T10,A)", buffer);
+      if (header_coords) check_title_coordinates(io, who, buffer, coord_code);
     } else if (unreadable > kMaxUnreadable) {
       io.con("(/t5,'*** TOO MANY READ ERRORS IN SERIES #',i3,' ***'/)", d);
       io.pause("");
       end_run(kStatusFailed);
     } else {
-      passed_over = buffer;
-      passed_over_line = file.position();
+      passed_over.push_back(PassedOver{buffer, file.position()});
     }
   }
 }
@@ -416,6 +635,7 @@ SeasonResult season(Io& io, ClimateState& state, MatView work, InFile& file, int
 
   RecordLayout layout;
   ClimateMask mask;
+  FieldColumns fields;
   label.assign(CLIMATE_LABEL_LENGTH, ' ');
   int read = 0;
   for (int d = 1; d <= count; ++d) {
@@ -434,7 +654,7 @@ SeasonResult season(Io& io, ClimateState& state, MatView work, InFile& file, int
     }
 
     const DatasetRecords records =
-        read_dataset_records(io, state, monthly, file, d, d == count, layout, mask, coord_code);
+        read_dataset_records(io, state, monthly, file, d, d == count, layout, fields, mask, coord_code);
     if (records.records == 0) break;  // the file has ended: no more datasets
     const std::size_t at = static_cast<std::size_t>(d - 1);
     const MaskTarget target{MatView{state.staging.col((d - 1) * width + 1), CLIMATE_STAGING_ROWS, width}, d,

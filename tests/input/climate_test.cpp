@@ -1,6 +1,7 @@
 // The climate reader in-process: masks turned into climatic years, variables, labels and names;
 // missing values; the common interval dialogue and its replay; the preview at the format menu;
-// and the limits that stop a run.
+// damaged, blank and misdated records and the lines that name them, with a sweep that damages
+// every record of a small file in turn; and the limits that stop a run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,12 +9,14 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/text.h"
 #include "input/readers.h"
+#include "support/damage_sweep.h"
 #include "support/float_match.h"
 #include "support/scripted_io.h"
 
@@ -409,7 +412,9 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
   const auto first_value = [](float expected) {
     return [expected](const DataSet& ds, const std::string&) { EXPECT_FLOAT_EXACT(ds.data(5, 1), expected); };
   };
-  const std::vector<RecordCase> cases = {
+  const std::string taken_as_title = "Illegal character in numeric input; the record is taken as the next dataset's title";
+  const std::string passed_over = "Illegal character in numeric input; the record is passed over";
+  std::vector<RecordCase> cases = {
       {"a good file", good, {},
        [](const DataSet& ds, const std::string&) {
          EXPECT_EQ(ds.years, 10);
@@ -462,6 +467,51 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
          EXPECT_EQ(ds.first_year, 1901);
          EXPECT_EQ(ds.years, 4);
        }},
+      // A record whose year and a value are both damaged has a year record's shape still: all
+      // its values but one read.
+      {"a damaged year and value", edit_line(good, 17, std::string(damaged).replace(0, 4, "19x5")),
+       {"*** Climate dataset 2 (title line 12): the year field and the July value of the record after 1904 (line 17) do "
+        "not read: " + taken_as_title},
+       [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.vars, 36); }},
+      // A damaged first year record is passed over as a record before the years: the dataset
+      // begins in 1902.
+      {"a damaged year in a first year record", edit_line(good, 13, std::string(record_1905).replace(0, 4, "1x01")),
+       {"*** Climate dataset 2 (title line 12): the year field of the record before 1902 (line 13) does not read: " +
+        passed_over},
+       [](const DataSet& ds, const std::string&) {
+         EXPECT_EQ(ds.first_year, 1902);
+         EXPECT_EQ(ds.years, 9);
+       }},
+      {"a damaged year and value in a first year record", edit_line(good, 13, std::string(damaged).replace(0, 4, "1x01")),
+       {"*** Climate dataset 2 (title line 12): the year field and the July value of the record before 1902 (line 13) "
+        "do not read: " + passed_over},
+       [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.first_year, 1902); }},
+      // Damaged, the first record of a dataset without a title is taken as its title.
+      {"a damaged first year record of a dataset without a title",
+       edit_line(dataset("", 1901, 10), 1, std::string(record_1905).replace(0, 4, "1x01")) + dataset("Station B", 1901, 10),
+       {"*** Climate dataset 1 (title line 1): the year field of the record before 1902 (line 1) does not read: Illegal "
+        "character in numeric input; the record is taken as the dataset's title"},
+       [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.first_year, 1902); }},
+      // A blank record among the year records, or before the first of them, is passed over: the
+      // years after it take the places it leaves.
+      {"a blank record among the year records", edit_line(good, 17, ""),
+       {"*** Climate dataset 2 (title line 12): the blank record after 1904 (line 17) is passed over",
+        "*** Climate dataset 2 (title line 12): record of 1906 (line 18) stands at 1905; later years may be misdated"},
+       [](const DataSet& ds, const std::string&) {
+         EXPECT_EQ(ds.years, 9);
+         EXPECT_FLOAT_EXACT(ds.data(5, 13), plain_value(5, 1));
+       }},
+      {"a blank record before the first year record", edit_line(good, 13, std::string(70, ' ')),
+       {"*** Climate dataset 2 (title line 12): the blank record before 1902 (line 13) is passed over"},
+       [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.first_year, 1902); }},
+      // Blank lines between datasets and at the end of the file are passed over without a word.
+      {"blank lines between datasets and at the end", dataset("Station A", 1901, 10) + "\n" +
+       dataset("Station B", 1901, 10) + dataset("Station C", 1901, 10) + "\n   \n",
+       {},
+       [](const DataSet& ds, const std::string&) {
+         EXPECT_EQ(ds.years, 10);
+         EXPECT_EQ(ds.vars, 36);
+       }},
       // Titles that are short, or hold numbers after a word, are not year records.
       {"titles with numbers", dataset("B", 1901, 10) + dataset("GRID  35.5 -110.5", 1901, 10) + dataset("1x", 1901, 10),
        {},
@@ -499,6 +549,14 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
          EXPECT_FLOAT_EXACT(ds.data(8, 24), 0.0f);
        }},
   };
+  // A year field whose column 1 is blank is read under "(i5,12f6.1)", its values one column to
+  // the right; it is judged under "(i4,12f6.1)" too.
+  for (const std::string year : {"   -", " 9x0", "   x"}) {
+    cases.push_back({"year field \"" + year + "\"", edit_line(good, 17, std::string(record_1905).replace(0, 4, year)),
+                     {"*** Climate dataset 2 (title line 12): the year field of the record after 1904 (line 17) does not "
+                      "read: " + taken_as_title},
+                     [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.vars, 36); }});
+  }
   for (const RecordCase& rc : cases) {
     SCOPED_TRACE(rc.name);
     ClimateCall call("3\ny\n3\n111111111111\nN\n");
@@ -540,6 +598,71 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
             std::string::npos)
       << year_call.c.console();
   EXPECT_FLOAT_EXACT(year_call.ds.coords[1].lat, plain_value(4, 6));
+
+  // "   -" in the year field of dataset 1's last record: the record is the title of dataset 2,
+  // its coordinates read from its values.
+  ClimateCall dash_call("2\ny\n3\n1\nN\n");
+  ASSERT_FALSE(dash_call.run(edit_line(located, 11, "   -" + split_records(located)[10].substr(4)), '1').has_value());
+  EXPECT_NE(dash_call.c.console().find(" *** Climate dataset 1 (title line 1): the year field of the record after "
+                                       "1909 (line 11) does not read"),
+            std::string::npos)
+      << dash_call.c.console();
+
+  // A title record that ends before its coordinates: what is missing reads as zero.
+  for (const auto& [title, what] : std::vector<std::pair<std::string, std::string>>{
+           {"Alpha", "latitude"}, {title_at("Alpha", " 35.7", "-110."), "longitude"}}) {
+    SCOPED_TRACE(what);
+    ClimateCall short_call("1\n3\n1\nN\n");
+    ASSERT_FALSE(short_call.run(dataset(title, 1901, 10), '1').has_value());
+    const std::string line =
+        "*** Climate dataset 1 (title line 1): the title record ends before its " + what + ": the coordinates "
+        "missing read as zero\n";
+    EXPECT_NE(short_call.c.console().find(" " + line), std::string::npos) << short_call.c.console();
+    EXPECT_NE(short_call.c.listing().find("         " + line), std::string::npos) << short_call.c.listing();
+    EXPECT_FLOAT_EXACT(short_call.ds.coords[0].lon, what == "latitude" ? 0.0f : -110.0f);
+  }
+
+  // A dataset without a title has no header coordinates: they read as zero, also where an
+  // earlier call of the reader read coordinates for a dataset of the same number.
+  ClimateCall untitled("2\ny\n3\n1\nN\n1\n3\n1\nN\n");
+  ASSERT_FALSE(untitled.run(located, '1').has_value());
+  ASSERT_FALSE(untitled.run(dataset("", 1901, 10), '1').has_value()) << untitled.c.console();
+  EXPECT_NE(untitled.c.console().find(" *** Climate dataset 1 (no title record): it begins with a year record (line 1): "
+                                      "no title gives its coordinates, which read as zero\n"),
+            std::string::npos)
+      << untitled.c.console();
+  EXPECT_FLOAT_EXACT(untitled.ds.coords[0].lon, 0.0f);
+  EXPECT_FLOAT_EXACT(untitled.ds.coords[0].lat, 0.0f);
+}
+
+TEST(ClimateRecords, ACutOfARealClimateFileIsReadWithoutAWord) {
+  // Three datasets of divisional drought index, 1895-2020 (see PROVENANCE.md beside the file),
+  // under the layouts that suit it: menu layout 3 and the same layout typed; with and without
+  // the coordinates of the title records.
+  std::ifstream in(std::filesystem::path(LUNVO_SOURCE_DIR) / "tests" / "input" / "data" / "climate" /
+                   "pdsi_az_div01-03.yr12.txt");
+  std::ostringstream text;
+  text << in.rdbuf();
+  ASSERT_EQ(split_records(text.str()).size(), 381u);
+  for (const std::string layout : {"3\n", "5\n(i4,12f6.1)\n"}) {
+    for (const char code : {'0', '1'}) {
+      SCOPED_TRACE(layout + code);
+      ClimateCall call("3\ny\n" + layout + "111111111111\nN\n");
+      ASSERT_FALSE(call.run(text.str(), code).has_value()) << call.c.console();
+      EXPECT_EQ(call.c.console().find("***"), std::string::npos) << call.c.console();
+      EXPECT_EQ(call.c.listing().find("***"), std::string::npos) << call.c.listing();
+      const DataSet& ds = call.ds;
+      EXPECT_EQ(ds.first_year, 1895);
+      EXPECT_EQ(ds.years, 126);
+      EXPECT_EQ(ds.vars, 36);
+      EXPECT_FLOAT_EXACT(ds.data(1, 1), 1.6f);     // division 01, January 1895
+      EXPECT_FLOAT_EXACT(ds.data(126, 25), 1.2f);  // division 03, January 2020
+      if (code == '1') {
+        EXPECT_FLOAT_EXACT(ds.coords[12].lat, 35.6f);
+        EXPECT_FLOAT_EXACT(ds.coords[12].lon, -110.8f);
+      }
+    }
+  }
 }
 
 TEST(ClimateRecords, TheRealClimateFilesNameNoDamagedYearField) {
@@ -561,6 +684,56 @@ TEST(ClimateRecords, TheRealClimateFilesNameNoDamagedYearField) {
     }
   }
   EXPECT_GE(files, 6u);
+}
+
+// The sweep's fixture: three datasets of 1901-1907 in the layout "(i4,12f6.1)", each with a
+// title (with its coordinates in columns 36-50 when `located`): lines 1-8, 9-16 and 17-24.
+std::vector<std::string> sweep_fixture(bool located) {
+  const std::vector<std::vector<std::string>> titles = {
+      {"Station A", " 35.7", "-113.8"}, {"Station B", " 32.3", "-110.6"}, {"Station C", " 36.1", "-108.2"}};
+  std::string text;
+  for (int d = 0; d < 3; ++d) {
+    const std::vector<std::string>& t = titles[static_cast<std::size_t>(d)];
+    text += dataset(located ? title_at(t[0], t[1], t[2]) : t[0], 1901, 7, [d](int r, int m) {
+      return static_cast<float>((d * 84 + r * 12 + m) % 53 - 20) + 0.1f * static_cast<float>((r + m) % 10);
+    });
+  }
+  return split_records(text);
+}
+
+// One run of the reader over a file of the sweep: the three datasets in menu layout 3, one
+// variable per month, the common interval kept; or the replay of an old log.
+ReaderOutcome sweep_run(const std::string& text, const std::string* old_log, char coord_code) {
+  ClimateCall call(old_log != nullptr ? "" : "3\ny\n3\n111111111111\nN\n");
+  if (old_log != nullptr) call.c.replay(*old_log);
+  const std::optional<RunEnd> end = call.run(text, coord_code);
+  return outcome_of(call.ds, end ? end->status : 0, call.c.console(), call.c.listing(),
+                    old_log != nullptr ? std::string() : call.c.log());
+}
+
+TEST(ClimateSweep, EveryRecordDamagedAloneIsHarmlessNamedOrStops) {
+  // The year field is columns 1-4; the later field is April's, columns 23-28.
+  const SweepFields fields{.first_from = 1, .first_to = 4, .later_from = 23, .later_to = 28, .year_field = true};
+  const std::string first = "a dataset's first year record deleted: the dataset begins a year later, and no record "
+                            "tells that one is missing";
+  const std::string last = "a dataset's last year record deleted: the dataset ends a year earlier, and no record "
+                           "tells that one is missing";
+  const std::string separator = "a dataset's last year record blanked: a blank record before a title is passed over "
+                                "without a word, as files may part their datasets by blank lines";
+  const std::map<std::string, std::string> silent = {
+      {"line 2 deleted", first},    {"line 10 deleted", first},    {"line 18 deleted", first},
+      {"line 8 deleted", last},     {"line 16 deleted", last},     {"line 24 deleted", last},
+      {"line 8 blanked", separator}, {"line 16 blanked", separator},
+      {"line 24 blanked", "the file's last record blanked: a blank record at the end of the file is passed over "
+                          "without a word, as files may end in empty lines"}};
+  for (const bool located : {false, true}) {
+    SCOPED_TRACE(located ? "title-line coordinates" : "titles without coordinates");
+    const char code = located ? '1' : '0';
+    const SweepTally tally = sweep(
+        [code](const std::string& text, const std::string* old_log) { return sweep_run(text, old_log, code); },
+        sweep_fixture(located), fields);
+    expect_silent_rows(tally, silent, located ? "climate, title-line coordinates" : "climate, titled datasets");
+  }
 }
 
 TEST(ClimateMask, TheMostVariablesPerDatasetAreShownInFull) {
