@@ -4,6 +4,7 @@
 // replaying to the same data set.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "common/run_end.h"
 #include "common/text.h"
 #include "input/readers.h"
+#include "support/damage_sweep.h"
 #include "support/data_set.h"
 #include "support/scripted_io.h"
 #include "support/tree_files.h"
@@ -501,6 +503,56 @@ TEST(Series, CountsAboveTheCapacitiesStopTheRunInBothModes) {
   zero.read(content);
   ASSERT_FALSE(zero.end);
   EXPECT_EQ(count_of(zero.console(), "\n    *** Number of series must be >0 ***\n"), 2u);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The damage sweep
+
+namespace sweep_fixture {
+
+// Three series of 1895-2019 in "(10f8.2)": twelve full records and one of five values each,
+// with a title record before each (titled) or none.
+std::vector<std::string> three_series(bool titled) {
+  std::vector<std::string> lines;
+  for (int s = 1; s <= 3; ++s) {
+    if (titled) lines.push_back("Site " + std::to_string(s) + " ring width chronology");
+    std::string record;
+    for (int y = 1895; y <= 2019; ++y) {
+      char field[16];
+      std::snprintf(field, sizeof field, "%8.2f", static_cast<double>(s * 10 + (y * 37 % 101) / 10.0f - 5.0f));
+      record += field;
+      if (record.size() == 80 || y == 2019) {
+        lines.push_back(record);
+        record.clear();
+      }
+    }
+  }
+  return lines;
+}
+
+testing::ReaderOutcome run_series(const std::string& text, const std::string* old_log, const std::string& answers) {
+  SeriesRun run(old_log ? "" : answers);
+  if (old_log) run.replay(*old_log);
+  run.read(text);
+  return testing::outcome_of(run.ds, run.end ? run.end->status : 0, run.console(), run.listing(),
+                             old_log ? "" : run.log());
+}
+
+}  // namespace sweep_fixture
+
+TEST(SeriesSweep, EveryDamagedRecordStopsReadsTheSameOrIsNamed) {
+  const testing::SweepFields fields{.first_from = 1, .first_to = 8, .later_from = 25, .later_to = 32, .year_field = false};
+  for (const bool titled : {true, false}) {
+    SCOPED_TRACE(titled ? "titled" : "untitled");
+    const std::string answers = titled ? "3\nY\n1895\n2019\n(10f8.2)\n\n" : "2\nY\n1895\n2019\n(10f8.2)\n\n";
+    const testing::SweepTally tally = testing::sweep(
+        [&answers](const std::string& text, const std::string* old_log) {
+          return sweep_fixture::run_series(text, old_log, answers);
+        },
+        sweep_fixture::three_series(titled), fields);
+    testing::expect_silent_rows(tally, {}, titled ? "series, titled" : "series, untitled");
+  }
 }
 
 }  // namespace
