@@ -353,7 +353,8 @@ TEST(Series, TheSixthUnreadableRecordAsksANewFormatAtTheConsoleAndLogsNothing) {
 TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
   // Two series of 1901-1904 read with the same layout, one value per record, from files that
   // hold three: a damaged record in series 1 moves the later series' values up, as before, and
-  // every record that does not read and is not a title standing first is named.
+  // every record that does not read and is not a title standing first is named; so is a title
+  // standing first when the first series had none, and values where a title is due.
   const auto records = [](const std::vector<std::string>& values) {
     std::string text;
     for (const std::string& v : values) text += v + "\n";
@@ -382,7 +383,10 @@ TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
        records({"Alpha", "1", "2", "-1.2x", "4", "21", "22", "23", "24", "31", "32", "33", "34"}),
        {4, 21, 22, 23}, {24, 31, 32, 33}, "Alpha", "",
        {"*** Series 1: record 4 (line 4) " + reason +
-        "is passed over and so are the values read before it (lines 2 to 3)"}},
+            "is passed over and so are the values read before it (lines 2 to 3)",
+        // Series 1 had a title: values where series 2's is due.
+        "*** Series 2: record 1 (line 9) reads as values where a title is due: a title may be missing, or a record "
+        "doubled in lines 5 to 8 (series 1)"}},
       // The name, then the next series' title passed over: series 1 takes the values of the
       // file's second series, series 2 is the file's third.
       {"a damaged record, then a title passed over",
@@ -391,7 +395,9 @@ TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
        {"*** Series 1: record 3 (line 3) " + reason +
             "is taken as the series name and the values read before it (lines 1 to 2) are dropped",
         "*** Series 1: record 5 (line 5) " + reason +
-            "is passed over and so are the values read before it (line 4)"}},
+            "is passed over and so are the values read before it (line 4)",
+        // Series 1 had no title of its own: the title of series 2 may be a record of values.
+        "*** Series 2: record 1 (line 10) " + reason + "is taken as the series name"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -402,16 +408,12 @@ TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
     EXPECT_EQ(run.column(2), c.second);
     EXPECT_EQ(run.ds.names[0], padded(c.first_name, NAME_LENGTH));
     EXPECT_EQ(run.ds.names[1], padded(c.second_name, NAME_LENGTH));
-    std::string console;
-    std::string listing;
-    for (const std::string& line : c.named) {
-      console += "\n " + line;
-      listing += "\n         " + line;
-    }
     EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
     EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
-    EXPECT_NE(run.console().find(console + "\n"), std::string::npos) << run.console();
-    EXPECT_NE(run.listing().find(listing + "\n"), std::string::npos) << run.listing();
+    for (const std::string& line : c.named) {
+      EXPECT_EQ(count_of(run.console(), "\n " + line + "\n"), 1u) << run.console();
+      EXPECT_EQ(count_of(run.listing(), "\n         " + line + "\n"), 1u) << run.listing();
+    }
     expect_replays_alike(run, c.content);
   }
 }
