@@ -399,17 +399,17 @@ bool shaped_as_values(std::string_view record, std::string_view format, std::siz
   return numbers >= 1 && numbers >= fields - numbers;
 }
 
-// The records a read of a series took, the last one cut after a number of its columns and
-// filled from there with a character that no numeric field accepts, to be read again: a read
-// of them that fails took a field, or a part of one, from past the cut.
-class Refilled : public RecordSource {
+// As many records as a read of a series took, to read the last one again: it is cut after a
+// number of its columns and filled from there with a character that no numeric field accepts,
+// so that a read that fails took a field, or a part of one, from past the cut. The records
+// before it are empty: they only bring the layout to where the last record begins.
+class LastRecord : public RecordSource {
  public:
-  explicit Refilled(const std::vector<std::string>& records) : records_(records) {}
+  explicit LastRecord(std::size_t records) : records_(records) {}
 
-  void cut_last(std::string_view record, std::size_t columns, std::size_t length) {
-    std::string& last = records_.back();
-    last.assign(record.substr(0, columns));
-    last.resize(std::max(length, record.size()), kNoNumber);
+  void cut(std::string_view record, std::size_t columns, std::size_t length) {
+    last_.assign(record.substr(0, columns));
+    last_.resize(std::max(length, record.size()), kNoNumber);
   }
   // Reads the records from the first under the layout into `values`.
   ReadResult read_values(std::string_view format, std::span<float> values) {
@@ -418,33 +418,37 @@ class Refilled : public RecordSource {
   }
 
   bool next_record(std::string& record) override {
-    if (next_ >= records_.size()) return false;
-    record = records_[next_++];
+    if (next_ >= records_) return false;
+    if (++next_ < records_) {
+      record.clear();
+    } else {
+      record = last_;
+    }
     return true;
   }
 
  private:
-  std::vector<std::string> records_;
+  std::size_t records_;
+  std::string last_;
   std::size_t next_ = 0;
 };
 
 // The least number of columns of the last record, `last`, the rest filled, with which a read
-// of the first `count` values still reads: the end of the last field that the read takes from
-// the last record. The read is known to succeed with the whole record.
-std::size_t columns_taken(Refilled& records, const std::string& last, std::size_t length, std::string_view format,
+// of as many values as `values` holds still reads: the end of the last field that the read
+// takes from the last record. The read is known to succeed with the whole record.
+std::size_t columns_taken(LastRecord& records, const std::string& last, std::size_t length, std::string_view format,
                           std::span<float> values) {
   std::size_t low = 0;
   std::size_t high = last.size();
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
-    records.cut_last(last, mid, length);
+    records.cut(last, mid, length);
     if (records.read_values(format, values).ok()) {
       high = mid;
     } else {
       low = mid + 1;
     }
   }
-  records.cut_last(last, last.size(), length);
   return high;
 }
 
@@ -485,30 +489,27 @@ struct ReadShape {
   bool more_values = false;      // the last record holds a value past the series' last year
 };
 
-// Reads the records a series' read took three times more:
-//   as they are;
+// Reads the records that a series' read took, which gave `as_is`, again:
 //   with the columns after their text filled with the digit 1: a value that reads otherwise
 //     than from the record itself took its field, or a part of it, from past the record's text;
-//   so filled, with the last character of each record's text changed to another digit: of
-//     those values, one that reads as before lies wholly past the text, so that the record
-//     itself gave it blanks, a zero. (A field that holds the record's last characters and goes
-//     on past the text, as a value written at the left of its field does, reads its value.)
+//   so filled, with the last character of each record's text changed to another digit (when a
+//     value read as zero is among those): of those values, one that reads as before lies wholly
+//     past the text, so that the record itself gave it blanks, a zero. (A field that holds the
+//     record's last characters and goes on past the text, as a value written at the left of
+//     its field does, reads its value.)
 // The first such value names its record as short. With `look_past`, the records are also read
-// for one value more, their ends filled with a character no numeric field accepts: when the
-// last record holds that field within its text and its columns are not blank, it holds a value
-// past the series' last year.
-ReadShape shape_of(const std::vector<std::string>& records, std::string_view format, std::size_t years,
+// for one value more, the last one's end filled with a character no numeric field accepts:
+// when the last record holds that field within its text and its columns are not blank, it
+// holds a value past the series' last year.
+ReadShape shape_of(const std::vector<std::string>& records, std::string_view format, std::span<const float> as_is,
                    bool look_past) {
   ReadShape shape;
+  const std::size_t years = as_is.size();
   if (records.empty() || years == 0) return shape;
   std::size_t longest = 0;
   for (const std::string& r : records) longest = std::max(longest, r.size());
   const std::size_t length = longest + kFillMargin;
 
-  std::vector<float> as_is(years);
-  std::vector<float> filled(years);
-  std::vector<float> changed(years);
-  std::vector<std::size_t> starts;
   std::vector<std::string> ones;
   ones.reserve(records.size());
   for (const std::string& r : records) {
@@ -517,32 +518,41 @@ ReadShape shape_of(const std::vector<std::string>& records, std::string_view for
     f.resize(std::max(length, r.size()), '1');
     ones.push_back(std::move(f));
   }
+  std::vector<float> filled(years);
   // A fill that makes a number too large for its field leaves the check undone.
-  if (read_records(records, format, as_is, &starts).ok() && read_records(ones, format, filled, nullptr).ok()) {
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      char& last = ones[i][records[i].find_last_not_of(" \t")];
-      last = last == '1' ? '2' : '1';
-    }
-    if (read_records(ones, format, changed, nullptr).ok()) {
-      for (std::size_t j = 0; j < years; ++j) {
-        if (as_is[j] == 0.0f && filled[j] != as_is[j] && changed[j] == filled[j]) {
-          shape.short_record = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), j) - starts.begin());
-          shape.lacking = j + 1;
-          break;
+  if (read_records(ones, format, filled, nullptr).ok()) {
+    const auto zero_past_text = [&](std::size_t j) { return as_is[j] == 0.0f && filled[j] != as_is[j]; };
+    std::size_t j = 0;
+    while (j < years && !zero_past_text(j)) ++j;
+    if (j < years) {
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        char& last = ones[i][records[i].find_last_not_of(" \t")];
+        last = last == '1' ? '2' : '1';
+      }
+      std::vector<float> changed(years);
+      std::vector<std::size_t> starts;
+      if (read_records(ones, format, changed, &starts).ok()) {
+        for (; j < years; ++j) {
+          if (zero_past_text(j) && changed[j] == filled[j]) {
+            shape.short_record =
+                static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), j) - starts.begin());
+            shape.lacking = j + 1;
+            break;
+          }
         }
       }
     }
   }
   if (!look_past) return shape;
-  Refilled refilled(records);
-  const std::size_t last = records.size() - 1;
-  refilled.cut_last(records[last], records[last].size(), length);
+  const std::string& last = records.back();
+  LastRecord again(records.size());
+  again.cut(last, last.size(), length);
   std::vector<float> scratch(years + 1);
-  if (!refilled.read_values(format, scratch).ok()) return shape;
+  if (!again.read_values(format, scratch).ok()) return shape;
   const std::span<float> values(scratch.data(), years);
-  const std::size_t from = columns_taken(refilled, records[last], length, format, values);
-  const std::size_t to = columns_taken(refilled, records[last], length, format, scratch);
-  shape.more_values = from < to && !is_blank_record(std::string_view(records[last]).substr(from, to - from));
+  const std::size_t from = columns_taken(again, last, length, format, values);
+  const std::size_t to = columns_taken(again, last, length, format, scratch);
+  shape.more_values = from < to && !is_blank_record(std::string_view(last).substr(from, to - from));
   return shape;
 }
 
@@ -681,7 +691,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         }
         // Past the last year, only where no title is due to stand after the series.
         const bool titled_so_far = all_titled && lines.titled;
-        name_shape(io, k, start, s, taken, shape_of(taken.records(), s.format, years, !titled_so_far));
+        name_shape(io, k, start, s, taken, shape_of(taken.records(), s.format, values, !titled_so_far));
         break;
       }
       if (r.status == ReadResult::Status::kEnd) end_of_file(io, damaged);
