@@ -24,11 +24,30 @@
 // - a record that does not read and is not a title standing first (a damaged record among the
 //   series' values, taken as its name, or a record passed over) is named with its series, its
 //   line, the reason and what became of it: the values are read as before, but they may come
-//   from the wrong records, and the user is told where to look.
+//   from the wrong records, and the user is told where to look;
+// - a blank record (an empty line, or blanks only) met by a series' read is passed over and
+//   named: read as values it would be a record of zeros, and the values after it would come
+//   one record late;
+// - the records a series' read took are read again with their ends filled by a character no
+//   numeric field accepts: the first record that ends before a field the read takes from it
+//   (the field reads blanks, so its value reads as zero) is named, with the first value it
+//   lacks; the series' last record holding fewer values is not short;
+// - a record taken as a series' title is named when it has the shape of a record of values
+//   (most of its fields read as numbers), or when the file's first series had no title;
+// - while every series so far had a title, a record of values where the next series' title is
+//   due, or after the last series, is named with the lines of the series before it: a record
+//   too many among them, or a title missing; in a file without titles, a series' last record
+//   that holds values past the series' last year is named with the series' lines: a record
+//   missing or doubled among them. The values are read as before in every case.
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/dialogue.h"
 #include "common/files.h"
@@ -260,6 +279,365 @@ void name_failed_record(Io& io, int k, std::size_t start, std::size_t before, st
             std::to_string(damaged.series), std::to_string(damaged.line));
 }
 
+// Columns past a series' longest record that the checks fill: a field the read takes from
+// further out than this, past a gap of blanks, is not seen.
+constexpr std::size_t kFillMargin = 128;
+
+bool is_blank_record(std::string_view record) { return record.find_first_not_of(" \t") == std::string_view::npos; }
+
+std::string text_of(std::size_t n) { return std::to_string(n); }
+
+// The data file as the read of a series' values takes it: a blank record is passed over (read
+// as values it would be a record of zeros, and the values after it would come one record
+// late). The records taken, their lines and the lines of the blank records are kept.
+class ValueRecords : public RecordSource {
+ public:
+  explicit ValueRecords(InFile& file) : file_(file) {}
+
+  bool next_record(std::string& record) override {
+    while (file_.next_record(record)) {
+      if (is_blank_record(record)) {
+        blank_lines_.push_back(file_.position());
+        continue;
+      }
+      records_.push_back(record);
+      lines_.push_back(file_.position());
+      return true;
+    }
+    return false;
+  }
+
+  const std::vector<std::string>& records() const { return records_; }
+  const std::vector<std::size_t>& lines() const { return lines_; }
+  const std::vector<std::size_t>& blank_lines() const { return blank_lines_; }
+
+ private:
+  InFile& file_;
+  std::vector<std::string> records_;
+  std::vector<std::size_t> lines_;
+  std::vector<std::size_t> blank_lines_;
+};
+
+// The next record that is not blank and its line, the file left where it stands.
+std::optional<std::pair<std::string, std::size_t>> next_filled_record(InFile& file) {
+  const std::size_t at = file.position();
+  std::optional<std::pair<std::string, std::size_t>> next;
+  std::string record;
+  while (file.next_record(record)) {
+    if (!is_blank_record(record)) {
+      next.emplace(record, file.position());
+      break;
+    }
+  }
+  file.seek(at);
+  return next;
+}
+
+constexpr float kUnread = std::numeric_limits<float>::quiet_NaN();
+constexpr char kNoNumber = '?';  // no numeric field reads this character
+
+// The number of values a read stored before it stopped: a read stores its values in order and
+// leaves the value of a field that fails as it was (no field reads as NaN).
+std::size_t stored(std::span<const float> values) {
+  return static_cast<std::size_t>(
+      std::find_if(values.begin(), values.end(), [](float v) { return std::isnan(v); }) - values.begin());
+}
+
+// Reads `record` alone under the layout, as the first record of a series' read, into `values`;
+// the read's status and the number of values it stored.
+std::pair<ReadResult::Status, std::size_t> read_alone(std::string_view record, std::string_view format,
+                                                      std::span<float> values) {
+  std::fill(values.begin(), values.end(), kUnread);
+  BufferSource source(record);
+  const ReadResult r = read(source, format, values);
+  return {r.status, stored(values)};
+}
+
+// Whether a record, read as the first record of a series' read, reads as values (a title does
+// not: it fails).
+bool reads_as_values(std::string_view record, std::string_view format, std::size_t years) {
+  std::vector<float> values(years);
+  return read_alone(record, format, values).first != ReadResult::Status::kError;
+}
+
+// Whether a record taken as a series' title has the shape of a record of values: read alone
+// under the series' layout, its columns past its text filled (a field there does not read),
+// at least one of its fields reads as a number and no fewer than those that do not. A title
+// of words fails in most of its fields; a record of values with a damaged field, in that field
+// alone. Each column of the record's text is placed in its field by reading a record of zeros
+// with that column spoilt; then each field is read alone among zeros.
+bool shaped_as_values(std::string_view record, std::string_view format, std::size_t years) {
+  const std::size_t end = record.find_last_not_of(" \t");
+  const std::size_t text = end == std::string_view::npos ? 0 : end + 1;
+  std::string zeros(text + kFillMargin, '0');
+  std::vector<float> values(years);
+  const auto [status, fields] = read_alone(zeros, format, values);
+  if (status == ReadResult::Status::kError || fields < 2) return false;  // a layout that reads no numbers
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  const auto failed_field = [&](std::string_view probe) {
+    const auto [st, read] = read_alone(probe, format, values);
+    return st == ReadResult::Status::kError ? read : kNone;
+  };
+  std::vector<std::size_t> field_of(text);
+  for (std::size_t c = 0; c < text; ++c) {
+    zeros[c] = kNoNumber;
+    field_of[c] = failed_field(zeros);
+    zeros[c] = '0';
+  }
+  // The fields from the first one that reaches past the text on do not read.
+  std::string past = zeros;
+  std::fill(past.begin() + static_cast<std::ptrdiff_t>(text), past.end(), kNoNumber);
+  const std::size_t within = std::min(failed_field(past), fields);
+  std::size_t numbers = 0;
+  for (std::size_t f = 0; f < within; ++f) {
+    std::string probe = zeros;
+    for (std::size_t c = 0; c < text; ++c) {
+      if (field_of[c] == f) probe[c] = record[c];
+    }
+    if (failed_field(probe) != f) ++numbers;
+  }
+  return numbers >= 1 && numbers >= fields - numbers;
+}
+
+// As many records as a read of a series took, to read the last one again: it is cut after a
+// number of its columns and filled from there with a character that no numeric field accepts,
+// so that a read that fails took a field, or a part of one, from past the cut. The records
+// before it are empty: they only bring the layout to where the last record begins.
+class LastRecord : public RecordSource {
+ public:
+  explicit LastRecord(std::size_t records) : records_(records) {}
+
+  void cut(std::string_view record, std::size_t columns, std::size_t length) {
+    last_.assign(record.substr(0, columns));
+    last_.resize(std::max(length, record.size()), kNoNumber);
+  }
+  // Reads the records from the first under the layout into `values`.
+  ReadResult read_values(std::string_view format, std::span<float> values) {
+    next_ = 0;
+    return read(*this, format, values);
+  }
+
+  bool next_record(std::string& record) override {
+    if (next_ >= records_) return false;
+    if (++next_ < records_) {
+      record.clear();
+    } else {
+      record = last_;
+    }
+    return true;
+  }
+
+ private:
+  std::size_t records_;
+  std::string last_;
+  std::size_t next_ = 0;
+};
+
+// The least number of columns of the last record, `last`, the rest filled, with which a read
+// of as many values as `values` holds still reads: the end of the last field that the read
+// takes from the last record. The read is known to succeed with the whole record.
+std::size_t columns_taken(LastRecord& records, const std::string& last, std::size_t length, std::string_view format,
+                          std::span<float> values) {
+  std::size_t low = 0;
+  std::size_t high = last.size();
+  while (low < high) {
+    const std::size_t mid = (low + high) / 2;
+    records.cut(last, mid, length);
+    if (records.read_values(format, values).ok()) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return high;
+}
+
+// Reads `records` under the layout into `values`; `starts`, when given, receives for each
+// record taken the number of values stored before it (the values hold NaN before the read).
+ReadResult read_records(const std::vector<std::string>& records, std::string_view format, std::span<float> values,
+                        std::vector<std::size_t>* starts) {
+  class Source : public RecordSource {
+   public:
+    Source(const std::vector<std::string>& records, std::span<const float> values, std::vector<std::size_t>* starts)
+        : records_(records), values_(values), starts_(starts) {}
+    bool next_record(std::string& record) override {
+      if (next_ >= records_.size()) return false;
+      if (starts_ != nullptr) {
+        while (stored_ < values_.size() && !std::isnan(values_[stored_])) ++stored_;
+        starts_->push_back(stored_);
+      }
+      record = records_[next_++];
+      return true;
+    }
+
+   private:
+    const std::vector<std::string>& records_;
+    std::span<const float> values_;
+    std::vector<std::size_t>* starts_;
+    std::size_t next_ = 0;
+    std::size_t stored_ = 0;
+  };
+  std::fill(values.begin(), values.end(), kUnread);
+  Source source(records, values, starts);
+  return read(source, format, values);
+}
+
+// What the records of a series' read show when read again with their ends filled.
+struct ReadShape {
+  std::size_t short_record = 0;  // 1-based among the records taken; 0: none ends early
+  std::size_t lacking = 0;       // 1-based: the first value that the short record lacks
+  bool more_values = false;      // the last record holds a value past the series' last year
+};
+
+// Reads the records that a series' read took, which gave `as_is`, again:
+//   with the columns after their text filled with the digit 1: a value that reads otherwise
+//     than from the record itself took its field, or a part of it, from past the record's text;
+//   so filled, with the last character of each record's text changed to another digit (when a
+//     value read as zero is among those): of those values, one that reads as before lies wholly
+//     past the text, so that the record itself gave it blanks, a zero. (A field that holds the
+//     record's last characters and goes on past the text, as a value written at the left of
+//     its field does, reads its value.)
+// The first such value names its record as short. With `look_past`, the records are also read
+// for one value more, the last one's end filled with a character no numeric field accepts:
+// when the last record holds that field within its text and its columns are not blank, it
+// holds a value past the series' last year.
+ReadShape shape_of(const std::vector<std::string>& records, std::string_view format, std::span<const float> as_is,
+                   bool look_past) {
+  ReadShape shape;
+  const std::size_t years = as_is.size();
+  if (records.empty() || years == 0) return shape;
+  std::size_t longest = 0;
+  for (const std::string& r : records) longest = std::max(longest, r.size());
+  const std::size_t length = longest + kFillMargin;
+
+  std::vector<std::string> ones;
+  ones.reserve(records.size());
+  for (const std::string& r : records) {
+    const std::size_t end = r.find_last_not_of(" \t") + 1;  // records taken are not blank
+    std::string f = r.substr(0, end);
+    f.resize(std::max(length, r.size()), '1');
+    ones.push_back(std::move(f));
+  }
+  std::vector<float> filled(years);
+  // A fill that makes a number too large for its field leaves the check undone.
+  if (read_records(ones, format, filled, nullptr).ok()) {
+    const auto zero_past_text = [&](std::size_t j) { return as_is[j] == 0.0f && filled[j] != as_is[j]; };
+    std::size_t j = 0;
+    while (j < years && !zero_past_text(j)) ++j;
+    if (j < years) {
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        char& last = ones[i][records[i].find_last_not_of(" \t")];
+        last = last == '1' ? '2' : '1';
+      }
+      std::vector<float> changed(years);
+      std::vector<std::size_t> starts;
+      if (read_records(ones, format, changed, &starts).ok()) {
+        for (; j < years; ++j) {
+          if (zero_past_text(j) && changed[j] == filled[j]) {
+            shape.short_record =
+                static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), j) - starts.begin());
+            shape.lacking = j + 1;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (!look_past) return shape;
+  const std::string& last = records.back();
+  LastRecord again(records.size());
+  again.cut(last, last.size(), length);
+  std::vector<float> scratch(years + 1);
+  if (!again.read_values(format, scratch).ok()) return shape;
+  const std::span<float> values(scratch.data(), years);
+  const std::size_t from = columns_taken(again, last, length, format, values);
+  const std::size_t to = columns_taken(again, last, length, format, scratch);
+  shape.more_values = from < to && !is_blank_record(std::string_view(last).substr(from, to - from));
+  return shape;
+}
+
+// The lines of the records that a series' values were read from, and whether its first record
+// was a title (one not shaped as values).
+struct SeriesLines {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  bool titled = false;
+};
+
+// Names the blank records that a read of series k passed over.
+void name_blank_records(Io& io, int k, std::size_t start, std::span<const std::size_t> lines) {
+  for (const std::size_t line : lines) {
+    io.con("(1x,'*** Series ',a,': record ',a,' (line ',a,') is blank; it is passed over')", std::to_string(k),
+           text_of(line - start), text_of(line));
+    io.lst("(t10,'*** Series ',a,': record ',a,' (line ',a,') is blank; it is passed over')", std::to_string(k),
+           text_of(line - start), text_of(line));
+  }
+}
+
+// Names what the filled records of series k's read show: a record that ends before a field
+// the read takes from it, or a last record that holds values past the series' last year (a
+// record missing or doubled among the series' records has moved them).
+void name_shape(Io& io, int k, std::size_t start, const SeriesLayout& s, const ValueRecords& taken,
+                const ReadShape& shape) {
+  const std::vector<std::size_t>& lines = taken.lines();
+  if (shape.short_record > 0) {
+    const std::size_t line = lines[shape.short_record - 1];
+    const std::string year = std::to_string(s.first + static_cast<int>(shape.lacking) - 1);
+    io.con("(1x,'*** Series ',a,': record ',a,' (line ',a,') ends before value ',a,' (',a,"
+           "'): the values missing read as zero')",
+           std::to_string(k), text_of(line - start), text_of(line), text_of(shape.lacking), year);
+    io.lst("(t10,'*** Series ',a,': record ',a,' (line ',a,') ends before value ',a,' (',a,"
+           "'): the values missing read as zero')",
+           std::to_string(k), text_of(line - start), text_of(line), text_of(shape.lacking), year);
+  }
+  if (shape.more_values) {
+    const std::size_t line = lines.back();
+    io.con("(1x,'*** Series ',a,': record ',a,' (line ',a,') holds values past ',a,"
+           "', its last year: a record may be missing or doubled in lines ',a,' to ',a)",
+           std::to_string(k), text_of(line - start), text_of(line), std::to_string(s.last), text_of(lines.front()),
+           text_of(line));
+    io.lst("(t10,'*** Series ',a,': record ',a,' (line ',a,') holds values past ',a,"
+           "', its last year: a record may be missing or doubled in lines ',a,' to ',a)",
+           std::to_string(k), text_of(line - start), text_of(line), std::to_string(s.last), text_of(lines.front()),
+           text_of(line));
+  }
+}
+
+// Series k of a file whose series so far had titles: its first record is due to be its title.
+// A record that reads as values there (the line returned, 0 for none) is named, with the lines
+// of the series before it: a title missing, or a record too many in the series before, puts
+// values where the title is due.
+std::size_t values_where_title_due(InFile& file, const SeriesLayout& s) {
+  const auto next = next_filled_record(file);
+  if (!next || !reads_as_values(next->first, s.format, static_cast<std::size_t>(s.years()))) return 0;
+  return next->second;
+}
+
+void name_values_where_title_due(Io& io, int k, std::size_t start, std::size_t line, const SeriesLines& before) {
+  io.con("(1x,'*** Series ',a,': record ',a,' (line ',a,') reads as values where a title is due: a title may be"
+         " missing, or a record doubled in lines ',a,' to ',a,' (series ',a,')')",
+         std::to_string(k), text_of(line - start), text_of(line), text_of(before.first), text_of(before.last),
+         std::to_string(k - 1));
+  io.lst("(t10,'*** Series ',a,': record ',a,' (line ',a,') reads as values where a title is due: a title may be"
+         " missing, or a record doubled in lines ',a,' to ',a,' (series ',a,')')",
+         std::to_string(k), text_of(line - start), text_of(line), text_of(before.first), text_of(before.last),
+         std::to_string(k - 1));
+}
+
+// After the last series of a file whose series all had titles: a record that reads as values
+// is named, with the lines of the last series: a record doubled among them has left the
+// series' last record behind.
+void check_record_after(Io& io, InFile& file, int k, const SeriesLayout& s, const SeriesLines& last) {
+  const auto next = next_filled_record(file);
+  if (!next || !reads_as_values(next->first, s.format, static_cast<std::size_t>(s.years()))) return;
+  io.con("(1x,'*** Series ',a,': the record after its values (line ',a,') reads as values: a record may be"
+         " doubled in lines ',a,' to ',a,', or the file hold years after ',a)",
+         std::to_string(k), text_of(next->second), text_of(last.first), text_of(last.last), std::to_string(s.last));
+  io.lst("(t10,'*** Series ',a,': the record after its values (line ',a,') reads as values: a record may be"
+         " doubled in lines ',a,' to ',a,', or the file hold years after ',a)",
+         std::to_string(k), text_of(next->second), text_of(last.first), text_of(last.last), std::to_string(s.last));
+}
+
 }  // namespace
 
 void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
@@ -278,26 +656,52 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
   DamagedRecord damaged;
   int latest_first = -9999;
   int earliest_last = 9999;
+  bool first_titled = false;  // the file's first series had a title
+  bool all_titled = true;     // every series so far had a title
+  SeriesLines previous;
   for (int k = 1; k <= count; ++k) {
     const std::size_t at = static_cast<std::size_t>(k - 1);
     if (headed) io.lst("(/T10,'Series ',I3,':')", k);
     if (!once || k == 1) ask_layout(io, s, k, headed, row_capacity);
-
-    // One read of the series' values into column k; unreadable records are handled below.
+    // One read of the series' values into column k; unreadable records are handled below. The
+    // series' first record is the first one that is not blank.
     const std::size_t start = file.position();
+    // Named after the blank records before it.
+    std::size_t title_due = k > 1 && all_titled && s.years() > 0 ? values_where_title_due(file, s) : 0;
+    const auto first_record = next_filled_record(file);
+    const std::size_t first_line = first_record ? first_record->second : start + 1;
+    SeriesLines lines;
     int failures = 0;
     for (;;) {
-      const std::span<float> values(ds.data.col(k), static_cast<std::size_t>(std::max(s.years(), 0)));
+      // (A new format after a sixth unreadable record may come with new years.)
+      const std::size_t years = static_cast<std::size_t>(std::max(s.years(), 0));
+      const std::span<float> values(ds.data.col(k), years);
       const std::size_t before = file.position();
-      const ReadResult r = read(file, s.format, values);
-      if (r.ok()) break;
+      ValueRecords taken(file);
+      const ReadResult r = read(taken, s.format, values);
+      name_blank_records(io, k, start, taken.blank_lines());
+      if (title_due > 0) {
+        name_values_where_title_due(io, k, start, title_due, previous);
+        title_due = 0;
+      }
+      if (r.ok()) {
+        if (!taken.lines().empty()) {
+          lines.first = taken.lines().front();
+          lines.last = taken.lines().back();
+        }
+        // Past the last year, only where no title is due to stand after the series.
+        const bool titled_so_far = all_titled && lines.titled;
+        name_shape(io, k, start, s, taken, shape_of(taken.records(), s.format, values, !titled_so_far));
+        break;
+      }
       if (r.status == ReadResult::Status::kEnd) end_of_file(io, damaged);
       ++failures;
       // The series' first record is its title when it does not read; any other record that
       // does not read is damaged, and the reads after it take the values of the wrong records.
       // (A format that does not compile fails before it takes a record: no record is named.)
       const std::size_t line = file.position();
-      const bool is_damaged = line > before && (failures > 1 || line != start + 1);
+      const bool took_record = line > before;
+      const bool is_damaged = took_record && (failures > 1 || line != first_line);
       if (damaged.series == 0 && is_damaged) damaged = {k, line};
       if (failures == 1) {
         // The first unreadable record is the series' title.
@@ -311,7 +715,17 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         }
         io.con("(1x,a80)", name);
         io.lst("(t10,'Series ',i5,': ',a60)", k, name);
-        if (is_damaged) name_failed_record(io, k, start, before, line, r.message, true);
+        if (is_damaged) {
+          name_failed_record(io, k, start, before, line, r.message, true);
+        } else if (took_record) {
+          // A title standing first, named when it may be a record of values.
+          const bool shaped = shaped_as_values(taken.records().back(), s.format, years);
+          lines.titled = !shaped;
+          if (shaped || (k > 1 && !first_titled)) {
+            name_failed_record(io, k, start, line - 1, line, r.message, true);
+            if (damaged.series == 0) damaged = {k, line};
+          }
+        }
       } else if (failures <= kPassedOverFailures) {
         // Passed over, with the records the failed read took before it.
         if (is_damaged) name_failed_record(io, k, start, before, line, r.message, false);
@@ -327,6 +741,9 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         failures = 0;
       }
     }
+    if (k == 1) first_titled = lines.titled;
+    all_titled = all_titled && lines.titled;
+    previous = lines;
 
     lists.first_years[at] = s.first;
     lists.last_years[at] = s.last;
@@ -339,6 +756,8 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
       io.lst("(t10,'Data format:',t45,a)", s.format);
     }
   }
+
+  if (all_titled && s.years() > 0) check_record_after(io, file, count, s, previous);
 
   int years = earliest_last - latest_first + 1;
   if (once) {

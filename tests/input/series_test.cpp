@@ -4,6 +4,8 @@
 // replaying to the same data set.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "common/run_end.h"
 #include "common/text.h"
 #include "input/readers.h"
+#include "support/damage_sweep.h"
 #include "support/data_set.h"
 #include "support/scripted_io.h"
 #include "support/tree_files.h"
@@ -351,7 +354,8 @@ TEST(Series, TheSixthUnreadableRecordAsksANewFormatAtTheConsoleAndLogsNothing) {
 TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
   // Two series of 1901-1904 read with the same layout, one value per record, from files that
   // hold three: a damaged record in series 1 moves the later series' values up, as before, and
-  // every record that does not read and is not a title standing first is named.
+  // every record that does not read and is not a title standing first is named; so is a title
+  // standing first when the first series had none, and values where a title is due.
   const auto records = [](const std::vector<std::string>& values) {
     std::string text;
     for (const std::string& v : values) text += v + "\n";
@@ -380,7 +384,10 @@ TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
        records({"Alpha", "1", "2", "-1.2x", "4", "21", "22", "23", "24", "31", "32", "33", "34"}),
        {4, 21, 22, 23}, {24, 31, 32, 33}, "Alpha", "",
        {"*** Series 1: record 4 (line 4) " + reason +
-        "is passed over and so are the values read before it (lines 2 to 3)"}},
+            "is passed over and so are the values read before it (lines 2 to 3)",
+        // Series 1 had a title: values where series 2's is due.
+        "*** Series 2: record 1 (line 9) reads as values where a title is due: a title may be missing, or a record "
+        "doubled in lines 5 to 8 (series 1)"}},
       // The name, then the next series' title passed over: series 1 takes the values of the
       // file's second series, series 2 is the file's third.
       {"a damaged record, then a title passed over",
@@ -389,7 +396,9 @@ TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
        {"*** Series 1: record 3 (line 3) " + reason +
             "is taken as the series name and the values read before it (lines 1 to 2) are dropped",
         "*** Series 1: record 5 (line 5) " + reason +
-            "is passed over and so are the values read before it (line 4)"}},
+            "is passed over and so are the values read before it (line 4)",
+        // Series 1 had no title of its own: the title of series 2 may be a record of values.
+        "*** Series 2: record 1 (line 10) " + reason + "is taken as the series name"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -400,16 +409,12 @@ TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
     EXPECT_EQ(run.column(2), c.second);
     EXPECT_EQ(run.ds.names[0], padded(c.first_name, NAME_LENGTH));
     EXPECT_EQ(run.ds.names[1], padded(c.second_name, NAME_LENGTH));
-    std::string console;
-    std::string listing;
-    for (const std::string& line : c.named) {
-      console += "\n " + line;
-      listing += "\n         " + line;
-    }
     EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
     EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
-    EXPECT_NE(run.console().find(console + "\n"), std::string::npos) << run.console();
-    EXPECT_NE(run.listing().find(listing + "\n"), std::string::npos) << run.listing();
+    for (const std::string& line : c.named) {
+      EXPECT_EQ(count_of(run.console(), "\n " + line + "\n"), 1u) << run.console();
+      EXPECT_EQ(count_of(run.listing(), "\n         " + line + "\n"), 1u) << run.listing();
+    }
     expect_replays_alike(run, c.content);
   }
 }
@@ -501,6 +506,261 @@ TEST(Series, CountsAboveTheCapacitiesStopTheRunInBothModes) {
   zero.read(content);
   ASSERT_FALSE(zero.end);
   EXPECT_EQ(count_of(zero.console(), "\n    *** Number of series must be >0 ***\n"), 2u);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Blank, short and extra records, and titles that may be values
+
+namespace small {
+
+// Three series of 1901-1912 in "(5F6.1)": records of five, five and two values. Series s holds
+// s * 10 + (year - 1900) / 10, so that a value tells its series and its year. With titles the
+// series stand at lines 1-4, 5-8 and 9-12, without at lines 1-3, 4-6 and 7-9.
+std::vector<std::string> lines(bool titled, const char* layout = "%6.1f") {
+  std::vector<std::string> out;
+  for (int s = 1; s <= 3; ++s) {
+    if (titled) out.push_back("Site " + std::to_string(s) + " index");
+    std::string record;
+    for (int y = 1901; y <= 1912; ++y) {
+      char field[16];
+      std::snprintf(field, sizeof field, layout, s * 10 + (y - 1900) / 10.0);
+      record += field;
+      if (y % 5 == 0 || y == 1912) {
+        out.push_back(record);
+        record.clear();
+      }
+    }
+  }
+  return out;
+}
+
+std::string text(const std::vector<std::string>& lines) {
+  std::string t;
+  for (const std::string& l : lines) t += l + "\n";
+  return t;
+}
+
+// The value of series s in year y, as the file holds it.
+float value(int s, int y) { return std::stof(std::to_string(s * 10 + (y - 1900) / 10.0)); }
+
+std::vector<float> values(int s, int from, int to) {
+  std::vector<float> v;
+  for (int y = from; y <= to; ++y) v.push_back(value(s, y));
+  return v;
+}
+
+std::vector<float> joined(std::vector<float> a, const std::vector<float>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace small
+
+TEST(Series, BlankShortAndExtraRecordsAndTitlesThatMayBeValuesAreNamedByTheirLines) {
+  using small::joined;
+  const std::string three = "3\nY\n1901\n1912\n(5F6.1)\n\n";
+  const std::string two = "2\nY\n1901\n1912\n(5F6.1)\n\n";
+  const auto edited = [](bool titled, const std::function<void(std::vector<std::string>&)>& edit) {
+    std::vector<std::string> l = small::lines(titled);
+    edit(l);
+    return small::text(l);
+  };
+  const std::vector<float> zeros3(3, 0.0f);
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::string content;
+    std::vector<std::vector<float>> columns;
+    std::vector<std::string> named;  // the "***" lines, as the console shows them
+  };
+  const std::vector<Case> cases{
+      {"an empty line among the values is passed over", three,
+       edited(false, [](auto& l) { l.insert(l.begin() + 1, ""); }),
+       {small::values(1, 1901, 1912), small::values(2, 1901, 1912), small::values(3, 1901, 1912)},
+       {"*** Series 1: record 2 (line 2) is blank; it is passed over"}},
+      {"a line of blanks before a title leaves the title its own", three,
+       edited(true, [](auto& l) { l.insert(l.begin() + 4, "      "); }),
+       {small::values(1, 1901, 1912), small::values(2, 1901, 1912), small::values(3, 1901, 1912)},
+       {"*** Series 2: record 1 (line 5) is blank; it is passed over"}},
+      {"a record cut short reads its missing values as zero", three,
+       edited(false, [](auto& l) { l[1].resize(12); }),
+       {joined(joined(small::values(1, 1901, 1907), zeros3), small::values(1, 1911, 1912)),
+        small::values(2, 1901, 1912), small::values(3, 1901, 1912)},
+       {"*** Series 1: record 2 (line 2) ends before value 8 (1908): the values missing read as zero"}},
+      {"values written at the left of their fields are not short", three, small::text(small::lines(false, "%-6.1f")),
+       {small::values(1, 1901, 1912), small::values(2, 1901, 1912), small::values(3, 1901, 1912)}, {}},
+      // Untitled: series 2's title is its first record, so it starts a record late and ends in
+      // series 3; its shorter last record is read as a record of five.
+      {"a letter in series 2's first record, the first series without a title", two,
+       edited(false, [](auto& l) { l[3][3] = 'x'; }),
+       {small::values(1, 1901, 1912),
+        joined(joined(small::values(2, 1906, 1912), zeros3), small::values(3, 1901, 1902))},
+       {"*** Series 2: record 1 (line 4) does not read: Illegal character in numeric input; the record is taken as "
+        "the series name",
+        "*** Series 2: record 3 (line 6) ends before value 8 (1908): the values missing read as zero",
+        "*** Series 2: record 4 (line 7) holds values past 1912, its last year: a record may be missing or doubled in "
+        "lines 5 to 7"}},
+      {"a damaged record of values taken as the first series' title", two,
+       edited(false, [](auto& l) { l[0][9] = 'x'; }),
+       {joined(joined(small::values(1, 1906, 1912), zeros3), small::values(2, 1901, 1902)),
+        joined(joined(small::values(2, 1906, 1912), zeros3), small::values(3, 1901, 1902))},
+       {"*** Series 1: record 1 (line 1) does not read: Illegal character in numeric input; the record is taken as "
+        "the series name",
+        "*** Series 1: record 3 (line 3) ends before value 8 (1908): the values missing read as zero",
+        "*** Series 1: record 4 (line 4) holds values past 1912, its last year: a record may be missing or doubled in "
+        "lines 2 to 4",
+        "*** Series 2: record 2 (line 6) ends before value 8 (1908): the values missing read as zero",
+        "*** Series 2: record 3 (line 7) holds values past 1912, its last year: a record may be missing or doubled in "
+        "lines 5 to 7"}},
+      // Titled: the doubled record leaves series 1's last record where series 2's title is due.
+      {"a record doubled in the first of titled series", three,
+       edited(true, [](auto& l) { l.insert(l.begin() + 1, l[1]); }),
+       {joined(small::values(1, 1901, 1905), small::values(1, 1901, 1907)), small::values(2, 1901, 1912),
+        small::values(3, 1901, 1912)},
+       {"*** Series 2: record 1 (line 5) reads as values where a title is due: a title may be missing, or a record "
+        "doubled in lines 2 to 4 (series 1)",
+        "*** Series 2: record 2 (line 6) does not read: Illegal character in numeric input; the record is taken as "
+        "the series name and the values read before it (line 5) are dropped"}},
+      {"a record doubled in the last of titled series", three,
+       edited(true, [](auto& l) { l.insert(l.begin() + 9, l[9]); }),
+       {small::values(1, 1901, 1912), small::values(2, 1901, 1912),
+        joined(small::values(3, 1901, 1905), small::values(3, 1901, 1907))},
+       {"*** Series 3: the record after its values (line 13) reads as values: a record may be doubled in lines 10 "
+        "to 12, or the file hold years after 1912"}},
+      {"a record doubled in untitled series", two, edited(false, [](auto& l) { l.insert(l.begin(), l[0]); }),
+       {joined(small::values(1, 1901, 1905), small::values(1, 1901, 1907)),
+        joined(joined(small::values(1, 1911, 1912), zeros3), small::values(2, 1901, 1907))},
+       {"*** Series 1: record 3 (line 3) holds values past 1912, its last year: a record may be missing or doubled "
+        "in lines 1 to 3",
+        "*** Series 2: record 1 (line 4) ends before value 3 (1903): the values missing read as zero",
+        "*** Series 2: record 3 (line 6) holds values past 1912, its last year: a record may be missing or doubled "
+        "in lines 4 to 6"}},
+      // A sequence number after the fields, as on punched cards: no field of the layout holds it.
+      {"card images", three,
+       edited(false, [](auto& l) { for (std::string& r : l) r = padded(r, 72) + "     1.0"; }),
+       {small::values(1, 1901, 1912), small::values(2, 1901, 1912), small::values(3, 1901, 1912)}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesRun run(c.answers);
+    run.read(c.content);
+    ASSERT_FALSE(run.end) << run.console();
+    ASSERT_EQ(run.ds.vars, static_cast<int>(c.columns.size()));
+    for (std::size_t j = 0; j < c.columns.size(); ++j) {
+      EXPECT_EQ(run.column(static_cast<int>(j) + 1), c.columns[j]) << "series " << j + 1;
+    }
+    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
+    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
+    for (const std::string& line : c.named) {
+      // (On the console a line may follow a prompt left open.)
+      EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
+      EXPECT_EQ(count_of("\n" + run.listing(), "\n         " + line + "\n"), 1u) << run.listing();
+    }
+    expect_replays_alike(run, c.content);
+  }
+}
+
+TEST(Series, OneSeriesWithAnEmptyLineAmongItsRecordsReadsItsLastRecord) {
+  // 1895-1959 in "(5F12.3)": thirteen records, an empty line after the twelfth. It was read as
+  // a record of zeros, and 1955-1959 read 0.000.
+  std::string content;
+  std::vector<float> expected;
+  for (int r = 0; r < 13; ++r) {
+    if (r == 12) content += "\n";
+    std::vector<std::string> fields;
+    for (int k = 0; k < 5; ++k) {
+      const int y = 1895 + 5 * r + k;
+      fields.push_back(std::to_string(y - 1900) + ".125");
+      expected.push_back(std::stof(fields.back()));
+    }
+    content += rec(12, fields);
+  }
+  SeriesRun run("1\n1895\n1959\n(5F12.3)\n\n");
+  run.read(content);
+  ASSERT_FALSE(run.end);
+  EXPECT_EQ(run.column(1), expected);
+  EXPECT_NE(run.console().find(" *** Series 1: record 13 (line 13) is blank; it is passed over\n"), std::string::npos)
+      << run.console();
+  EXPECT_NE(("\n" + run.listing()).find("\n         *** Series 1: record 13 (line 13) is blank; it is passed over\n"),
+            std::string::npos);
+  expect_replays_alike(run, content);
+}
+
+TEST(Series, BlankRecordsAmongUnreadableOnesLeaveTheTitleAndTheRecovery) {
+  // As in the sixth-failure test, with an empty line before the title and one among the
+  // records that an I layout cannot read: the title is still the first record, the sixth
+  // failure is still the record of 5.5.
+  std::string content = "\nTree index\n";
+  for (int r = 1; r <= 6; ++r) {
+    if (r == 3) content += "   \n";
+    content += rec(6, {std::to_string(r) + ".5", "0.5"});
+  }
+  content += rec(6, {"7.5", "8.5"});
+  SeriesRun run("1\n1901\n1902\n(2I6)\n(2F6.1)\n\n");
+  run.read(content);
+  ASSERT_FALSE(run.end) << run.console();
+  EXPECT_EQ(run.ds.names[0], padded("Tree index", NAME_LENGTH));
+  EXPECT_EQ(run.column(1), (std::vector<float>{6.5f, 0.5f}));
+  EXPECT_NE(run.console().find("\n    *** Read format error in series     1 ***\n\n    5.5   0.5\n\n"), std::string::npos)
+      << run.console();
+  for (const char* line : {"*** Series 1: record 1 (line 1) is blank; it is passed over",
+                           "*** Series 1: record 5 (line 5) is blank; it is passed over"}) {
+    EXPECT_EQ(count_of(run.console(), " " + std::string(line) + "\n"), 1u) << run.console();
+    EXPECT_EQ(count_of("\n" + run.listing(), "\n         " + std::string(line) + "\n"), 1u) << run.listing();
+  }
+  EXPECT_EQ(count_of(run.console(), "record is taken as the series name"), 0u) << "the title stands first";
+  expect_replays_alike(run, content, "(2F6.1)\n");
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The damage sweep
+
+namespace sweep_fixture {
+
+// Three series of 1895-2019 in "(10f8.2)": twelve full records and one of five values each,
+// with a title record before each (titled) or none.
+std::vector<std::string> three_series(bool titled) {
+  std::vector<std::string> lines;
+  for (int s = 1; s <= 3; ++s) {
+    if (titled) lines.push_back("Site " + std::to_string(s) + " ring width chronology");
+    std::string record;
+    for (int y = 1895; y <= 2019; ++y) {
+      char field[16];
+      std::snprintf(field, sizeof field, "%8.2f", static_cast<double>(s * 10 + (y * 37 % 101) / 10.0f - 5.0f));
+      record += field;
+      if (record.size() == 80 || y == 2019) {
+        lines.push_back(record);
+        record.clear();
+      }
+    }
+  }
+  return lines;
+}
+
+testing::ReaderOutcome run_series(const std::string& text, const std::string* old_log, const std::string& answers) {
+  SeriesRun run(old_log ? "" : answers);
+  if (old_log) run.replay(*old_log);
+  run.read(text);
+  return testing::outcome_of(run.ds, run.end ? run.end->status : 0, run.console(), run.listing(),
+                             old_log ? "" : run.log());
+}
+
+}  // namespace sweep_fixture
+
+TEST(SeriesSweep, EveryDamagedRecordStopsReadsTheSameOrIsNamed) {
+  const testing::SweepFields fields{.first_from = 1, .first_to = 8, .later_from = 25, .later_to = 32, .year_field = false};
+  for (const bool titled : {true, false}) {
+    SCOPED_TRACE(titled ? "titled" : "untitled");
+    const std::string answers = titled ? "3\nY\n1895\n2019\n(10f8.2)\n\n" : "2\nY\n1895\n2019\n(10f8.2)\n\n";
+    const testing::SweepTally tally = testing::sweep(
+        [&answers](const std::string& text, const std::string* old_log) {
+          return sweep_fixture::run_series(text, old_log, answers);
+        },
+        sweep_fixture::three_series(titled), fields);
+    testing::expect_silent_rows(tally, {}, titled ? "series, titled" : "series, untitled");
+  }
 }
 
 }  // namespace
