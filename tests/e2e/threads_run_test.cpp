@@ -223,23 +223,25 @@ int most_threads_during(const std::function<void()>& work) {
 }
 
 // LUNVO_THREADS=1 starts no thread in a run whose work would go to several; a count of four
-// does start threads, which the watch sees.
+// does start threads, which the watch sees. On a busy machine the watch may get no processor
+// while the threads live, so the run of four is tried a few times before the watch counts as
+// blind.
 TEST(ThreadedRuns, LunvoThreadsOfOneStartsNoThread) {
   const std::map<std::string, std::string> inputs = many_predictands();
   const std::string answers = many_predictands_answers("1\n");
   const int alone = most_threads_during([] {});
-  for (const char* setting : {"1", "4"}) {
-    SCOPED_TRACE(std::string("LUNVO_THREADS=") + setting);
+  const auto most_in_a_run = [&](const char* setting) {
     Sandbox box;
     for (const auto& [name, text] : inputs) box.put(name, text);
     RunResult r;
     const int most = most_threads_during([&] { r = box.run_in_process(answers, 0, setting); });
-    ASSERT_EQ(r.status, 0) << r.console;
-    if (setting == std::string("1"))
-      EXPECT_EQ(most, alone);
-    else
-      EXPECT_GT(most, alone);
-  }
+    EXPECT_EQ(r.status, 0) << r.console;
+    return most;
+  };
+  EXPECT_EQ(most_in_a_run("1"), alone) << "LUNVO_THREADS=1";
+  int most = alone;
+  for (int attempt = 0; attempt < 5 && most <= alone; ++attempt) most = most_in_a_run("4");
+  EXPECT_GT(most, alone) << "LUNVO_THREADS=4";
 }
 
 // ---------------------------------------------------------------------------------------------
