@@ -22,9 +22,11 @@
 //   the coordinate rows move with the joined variables;
 // - a period that keeps no dataset, or no year, returns an empty data set: the data-set stage
 //   reports it;
-// - a case record that ends before its format's last field reads the values missing as zero,
-//   as the layout says; the first such case of a dataset is named on console and listing, and
-//   the later ones are counted, with their first and last line, at the end of the dataset;
+// - a case record that ends before a field its read takes from it reads the values missing as
+//   zero, as the layout says, and one cut inside a value written at the right of its field
+//   reads a part of it; the first such case of a dataset is named on console and listing, and
+//   the later ones are counted, with their first and last line, at the end of the dataset (a
+//   value written at the left of its field, blanks after it, is whole);
 // - a blank record is passed over also between the records of a case (it would stand for a
 //   record of the case and push its later records into the next case); one met after the
 //   dataset's first record is named, the first by its line and the later ones counted; blank
@@ -376,35 +378,28 @@ void pass_blanks(Io& io, InFile& file, DatasetNotes& notes, int number, int i, b
   }
 }
 
-// The records that the read of case i took end before its format's last field: the fields
-// past their end read blanks, so the values there read as zero. The first such case of a
-// dataset is named with the first value it lacks and the line of the record that holds that
-// value's field (the case's first record or a later one); the later ones are counted.
+// A record that the read of case i took lacks a value (see `first_lacking_value`): it ends
+// before the value's field, which reads blanks, so the value reads as zero, or inside a value
+// written at the right of its field. The first such case of a dataset is named with the first
+// value it lacks and the line of the record that holds that value's field (the case's first
+// record or a later one); the later ones are counted.
 void check_short(Io& io, const Dataset& d, DatasetNotes& notes, int number, int i, const CaseRecords& taken,
-                 std::vector<float>& scratch) {
+                 std::span<const float> one_case) {
   constexpr std::size_t kFilledLength = 8192;  // columns a format of this reader may reach
-  // Reads the first `values` values of the filled records; the line of the record read last.
-  std::size_t line = 0;
-  const auto reads = [&](std::size_t values) {
-    FilledRecords filled(taken.records(), kFilledLength);
-    const bool ok = read(filled, d.format, std::span<float>(scratch.data(), values)).ok();
-    line = filled.taken() == 0 ? 0 : taken.lines()[filled.taken() - 1];
-    return ok;
-  };
-  if (reads(scratch.size())) return;
+  const auto lacking = first_lacking_value(taken.records(), d.format, one_case, kFilledLength);
+  if (!lacking) return;
+  const std::size_t line = taken.lines()[lacking->record - 1];
   if (notes.short_named) {
     notes.shorts.add(line);
     return;
   }
   notes.short_named = true;
-  std::size_t lacking = 1;
-  while (reads(lacking)) ++lacking;  // stops at the whole case at the latest
   io.con("(1x,'*** Casewise dataset ',a,': case ',a,' (line ',a,') ends before value ',a,"
          "': the values missing read as zero')",
-         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(lacking));
+         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(lacking->value));
   io.lst("(t10,'*** Casewise dataset ',a,': case ',a,' (line ',a,') ends before value ',a,"
          "': the values missing read as zero')",
-         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(lacking));
+         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(lacking->value));
 }
 
 // An unreadable record at `line`, taken as the title while case i is read, after the case's
@@ -446,7 +441,6 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
   const int column0 = (number - 1) * width;
   int unreadable = 0;
   DatasetNotes notes;
-  std::vector<float> scratch(static_cast<std::size_t>(d.vars));
   for (int i = 1; i <= d.cases; ++i) {
     bool test_read = true;
     for (;;) {
@@ -464,7 +458,7 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
         for (const std::size_t line : taken.blanks()) blank_passed(io, notes, number, i, line, true);
         for (const std::size_t line : taken.repeats()) repeat_met(io, notes, d, number, i, line);
         if (r.status == ReadResult::Status::kEnd) end_of_file(io, notes, number);
-        if (r.ok()) check_short(io, d, notes, number, i, taken, scratch);
+        if (r.ok()) check_short(io, d, notes, number, i, taken, one_case);
       }
       if (r.ok()) break;
 

@@ -27,18 +27,34 @@ void warn_misdated(Sink& out, std::string_view who, long long due, std::optional
 // there, so a number that reads as zero.
 std::string filled_record(std::string_view record, std::size_t length);
 
-// The records that one read took, each filled as above, as a source to read them again.
-class FilledRecords : public RecordSource {
- public:
-  FilledRecords(std::span<const std::string> records, std::size_t length);
-  bool next_record(std::string& record) override;
-  // The records read so far: after a failed read, the last of them holds the field that failed.
-  std::size_t taken() const { return next_; }
-
- private:
-  std::vector<std::string> records_;
-  std::size_t next_ = 0;
+// A value that a record of a read lacks: the record is short.
+struct LackingValue {
+  std::size_t value = 0;   // 1-based among the reals read; 0: the integer read before them
+  std::size_t record = 0;  // 1-based among the records the read took
 };
+
+// The first record of a read that lacks a value, and the value, given the records the read
+// took, its layout and the values it gave (`integer`: the integer read before the reals, when
+// the read has one); none when the records hold every value. A record lacks a value
+//   whose field lies wholly past the record's text: the field reads blanks, so the value reads
+//     as zero;
+//   whose field holds the record's last characters, goes on past the text and holds blanks
+//     before its text: a value written at the right of its field, cut; it reads a part of
+//     itself.
+// A value written at the left of its field ("2" and blanks under F5.0, which reads as 2), its
+// blanks before it (if any) in the field before, is not lacking. The first value lacking in
+// the order of the read is named.
+// The records are read again with the columns after their text filled with the digit 1, up to
+// `length` columns (or their own length when that is longer): a value that reads otherwise
+// took its field, or a part of it, from past the record's text. Of those read as zero, one
+// that reads as before when the last character of each record's text is changed to another
+// digit lies wholly past the text. A field holds blanks before its text when a digit written
+// in one of those columns changes its value. A field taken from further out than `length`,
+// past a gap of blanks, is not seen; a fill that makes a number too large for its field leaves
+// the check undone.
+std::optional<LackingValue> first_lacking_value(std::span<const std::string> records, std::string_view layout,
+                                                std::span<const float> values, std::size_t length,
+                                                std::optional<int> integer = std::nullopt);
 
 // The 1-based number of the value whose field first fails to read when `record` is read under
 // `layout` into one integer and `reals` reals: 0 for the integer, k for the k-th real; -1

@@ -211,6 +211,8 @@ constexpr std::array<std::string_view, 12> kMonthNames{"January", "February", "M
                                                         "May",     "June",     "July",      "August",
                                                         "September", "October", "November", "December"};
 
+std::string month_name(int month) { return std::string(kMonthNames[static_cast<std::size_t>(month - 1)]); }
+
 // A dataset as the "***" lines name it: its number and where its title stands in the file.
 std::string dataset_name(int d, std::size_t title_line) {
   return "Climate dataset " + std::to_string(d) + " (" + title_line_text(title_line) + ")";
@@ -224,19 +226,18 @@ struct RecordWarnings {
   bool blank = false;
 };
 
-// A year record that ends before its layout's last field: the fields past its end read as
-// zeros. Named once per dataset, with the first month that it lacks.
+// A year record that lacks a value (see `first_lacking_value`): it ends before a field its
+// layout takes from it, whose value reads as zero, or inside a value written at the right of
+// its field. Named once per dataset, with the first month that it lacks.
 void check_short(Io& io, RecordWarnings& warned, const std::string& who, const std::string& buffer,
-                 std::string_view layout, int year, std::size_t line) {
+                 std::string_view layout, int year, std::span<const float> values, std::size_t line) {
   if (warned.short_record) return;
-  const std::string filled = filled_record(buffer, CLIMATE_RECORD_LENGTH);
-  int y = 0;
-  std::array<float, 12> values{};
-  if (convert(filled, layout, y, std::span<float>(values)).ok()) return;
+  const auto lacking =
+      first_lacking_value(std::span<const std::string>(&buffer, 1), layout, values, CLIMATE_RECORD_LENGTH, year);
+  if (!lacking) return;
   warned.short_record = true;
-  const int field = first_unreadable_field(filled, layout, 12);
   const std::string what =
-      field >= 1 ? "ends before " + std::string(kMonthNames[static_cast<std::size_t>(field - 1)]) : "is short";
+      lacking->value >= 1 ? "ends before " + month_name(static_cast<int>(lacking->value)) : "is short";
   io.con("(1x,'*** ',a,': the record of ',a,' (line ',a,') ',a,': the values missing read as zero')", who,
          std::to_string(year), std::to_string(line), what);
   io.lst("(t10,'*** ',a,': the record of ',a,' (line ',a,') ',a,': the values missing read as zero')", who,
@@ -427,8 +428,6 @@ std::optional<YearShape> year_shape(const std::string& buffer, std::string_view 
   }
 }
 
-std::string month_name(int month) { return std::string(kMonthNames[static_cast<std::size_t>(month - 1)]); }
-
 // "the July value of 1905 (line 6) does not read: <why>; <fate>", or "the record of 1905 ...".
 void name_value(Io& io, const std::string& who, int month, int year, std::size_t line, const std::string& why,
                 DamagedFate fate) {
@@ -584,7 +583,7 @@ DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float
           warned.misdated = true;
         }
       }
-      check_short(io, warned, who, buffer, record_layout, year, file.position());
+      check_short(io, warned, who, buffer, record_layout, year, values, file.position());
       std::copy(values.begin(), values.end(), monthly.begin() + static_cast<std::ptrdiff_t>(records) * 12);
       last_year = year;
       ++records;

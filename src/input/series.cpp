@@ -28,10 +28,11 @@
 // - a blank record (an empty line, or blanks only) met by a series' read is passed over and
 //   named: read as values it would be a record of zeros, and the values after it would come
 //   one record late;
-// - the records a series' read took are read again with their ends filled by a character no
-//   numeric field accepts: the first record that ends before a field the read takes from it
-//   (the field reads blanks, so its value reads as zero) is named, with the first value it
-//   lacks; the series' last record holding fewer values is not short;
+// - the records a series' read took are read again with their ends filled: the first record
+//   that ends before a field the read takes from it (the field reads blanks, so its value reads
+//   as zero), or inside a value written at the right of its field, is named, with the first
+//   value it lacks; a value written at the left of its field, blanks after it, and the series'
+//   last record holding fewer values are not short;
 // - a record taken as a series' title is named when it has the shape of a record of values
 //   (most of its fields read as numbers), or when the file's first series had no title;
 // - while every series so far had a title, a record of values where the next series' title is
@@ -56,6 +57,7 @@
 #include "common/text.h"
 #include "input/new_period.h"
 #include "input/readers.h"
+#include "input/record_checks.h"
 
 namespace lunvo {
 namespace {
@@ -452,36 +454,6 @@ std::size_t columns_taken(LastRecord& records, const std::string& last, std::siz
   return high;
 }
 
-// Reads `records` under the layout into `values`; `starts`, when given, receives for each
-// record taken the number of values stored before it (the values hold NaN before the read).
-ReadResult read_records(const std::vector<std::string>& records, std::string_view format, std::span<float> values,
-                        std::vector<std::size_t>* starts) {
-  class Source : public RecordSource {
-   public:
-    Source(const std::vector<std::string>& records, std::span<const float> values, std::vector<std::size_t>* starts)
-        : records_(records), values_(values), starts_(starts) {}
-    bool next_record(std::string& record) override {
-      if (next_ >= records_.size()) return false;
-      if (starts_ != nullptr) {
-        while (stored_ < values_.size() && !std::isnan(values_[stored_])) ++stored_;
-        starts_->push_back(stored_);
-      }
-      record = records_[next_++];
-      return true;
-    }
-
-   private:
-    const std::vector<std::string>& records_;
-    std::span<const float> values_;
-    std::vector<std::size_t>* starts_;
-    std::size_t next_ = 0;
-    std::size_t stored_ = 0;
-  };
-  std::fill(values.begin(), values.end(), kUnread);
-  Source source(records, values, starts);
-  return read(source, format, values);
-}
-
 // What the records of a series' read show when read again with their ends filled.
 struct ReadShape {
   std::size_t short_record = 0;  // 1-based among the records taken; 0: none ends early
@@ -489,18 +461,11 @@ struct ReadShape {
   bool more_values = false;      // the last record holds a value past the series' last year
 };
 
-// Reads the records that a series' read took, which gave `as_is`, again:
-//   with the columns after their text filled with the digit 1: a value that reads otherwise
-//     than from the record itself took its field, or a part of it, from past the record's text;
-//   so filled, with the last character of each record's text changed to another digit (when a
-//     value read as zero is among those): of those values, one that reads as before lies wholly
-//     past the text, so that the record itself gave it blanks, a zero. (A field that holds the
-//     record's last characters and goes on past the text, as a value written at the left of
-//     its field does, reads its value.)
-// The first such value names its record as short. With `look_past`, the records are also read
-// for one value more, the last one's end filled with a character no numeric field accepts:
-// when the last record holds that field within its text and its columns are not blank, it
-// holds a value past the series' last year.
+// Reads the records that a series' read took, which gave `as_is`, again: the first record that
+// lacks a value (see `first_lacking_value`) is short. With `look_past`, the records are also
+// read for one value more, the last one's end filled with a character no numeric field
+// accepts: when the last record holds that field within its text and its columns are not
+// blank, it holds a value past the series' last year.
 ReadShape shape_of(const std::vector<std::string>& records, std::string_view format, std::span<const float> as_is,
                    bool look_past) {
   ReadShape shape;
@@ -509,39 +474,9 @@ ReadShape shape_of(const std::vector<std::string>& records, std::string_view for
   std::size_t longest = 0;
   for (const std::string& r : records) longest = std::max(longest, r.size());
   const std::size_t length = longest + kFillMargin;
-
-  std::vector<std::string> ones;
-  ones.reserve(records.size());
-  for (const std::string& r : records) {
-    const std::size_t end = r.find_last_not_of(" \t") + 1;  // records taken are not blank
-    std::string f = r.substr(0, end);
-    f.resize(std::max(length, r.size()), '1');
-    ones.push_back(std::move(f));
-  }
-  std::vector<float> filled(years);
-  // A fill that makes a number too large for its field leaves the check undone.
-  if (read_records(ones, format, filled, nullptr).ok()) {
-    const auto zero_past_text = [&](std::size_t j) { return as_is[j] == 0.0f && filled[j] != as_is[j]; };
-    std::size_t j = 0;
-    while (j < years && !zero_past_text(j)) ++j;
-    if (j < years) {
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        char& last = ones[i][records[i].find_last_not_of(" \t")];
-        last = last == '1' ? '2' : '1';
-      }
-      std::vector<float> changed(years);
-      std::vector<std::size_t> starts;
-      if (read_records(ones, format, changed, &starts).ok()) {
-        for (; j < years; ++j) {
-          if (zero_past_text(j) && changed[j] == filled[j]) {
-            shape.short_record =
-                static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), j) - starts.begin());
-            shape.lacking = j + 1;
-            break;
-          }
-        }
-      }
-    }
+  if (const auto lacking = first_lacking_value(records, format, as_is, length)) {
+    shape.short_record = lacking->record;
+    shape.lacking = lacking->value;
   }
   if (!look_past) return shape;
   const std::string& last = records.back();

@@ -326,6 +326,26 @@ TEST(Cases, TheTestReadStepsBackAndEveryBlankShortOrRepeatedRecordIsNamedByItsLi
        rec({4, 5}) + rec({7, 8}) + rec({1, 2}) + rec({3}), "(3F6.0)", {{4, 7, 1}, {5, 8, 2}, {0, 0, 0}},
        {"*** Casewise dataset 1: case 1 (line 1) ends before value 3" + lacks,
         "*** Casewise dataset 1: 2 more cases (lines 2 to 3) end before one of their values" + lacks}},
+      // Written at the left of its field, a value with blanks after it is whole: a record is
+      // short where a field lies wholly past its text, or where it ends inside a value written
+      // at the right of its field.
+      {"values written at the left of their fields, some after a sign column, are whole",
+       "1.5   -2.5  0\n 4.5   5.5  -6.5\n-7.5   8.5   9.5\n", "(3F6.1)",
+       {{1.5f, 4.5f, -7.5f}, {-2.5f, 5.5f, 8.5f}, {0, -6.5f, 9.5f}}, {}},
+      {"values written at the left of their fields in cases over two records", "1     2\n3\n4     5\n0\n7     8\n9\n",
+       "(2F6.0/F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 0, 9}}, {}},
+      {"a short record of values written at the left lacks the value after its last",
+       "1     2     3\n4     5\n7     8     9\n", "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 0, 9}},
+       {"*** Casewise dataset 1: case 2 (line 2) ends before value 3" + lacks}},
+      {"a record cut inside a value written at the right of its field", rec({1, 2, 3}) + "     4     5   -6\n" +
+       rec({7, 8, 9}), "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, -6, 9}},
+       {"*** Casewise dataset 1: case 2 (line 2) ends before value 3" + lacks}},
+      {"a record cut inside a value after a column that no field takes", "     1      2\n     4    -5\n     7      8\n",
+       "(F6.0,1X,F6.0)", {{1, 4, 7}, {2, -5, 8}},
+       {"*** Casewise dataset 1: case 2 (line 2) ends before value 2" + lacks}, 2},
+      {"a record cut inside its only value", rec({1, 2}) + rec({3}) + rec({4, 5}) + "   -6\n" + rec({7, 8}) + rec({9}),
+       "(2F6.0/F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, -6, 9}},
+       {"*** Casewise dataset 1: case 2 (line 4) ends before value 3" + lacks}},
       {"cases over two records", rec({1, 2}) + rec({3}) + rec({4, 5}) + rec({6}) + rec({7, 8}) + rec({9}),
        "(2F6.0/F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}, {}},
       {"a short first record of a case over two records", rec({1, 2}) + rec({3}) + rec({4}) + rec({6}) + rec({7, 8}) + rec({9}),

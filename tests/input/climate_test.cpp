@@ -28,16 +28,16 @@ namespace {
 float plain_value(int r, int m) { return static_cast<float>(r * 12 + m); }
 
 // A dataset in the layout "(i4,12f6.1)": a title record (none when empty) and one record per
-// year from `first`.
+// year from `first`, each value written as `field_layout` gives it.
 std::string dataset(const std::string& title, int first, int n,
-                    const std::function<float(int, int)>& value = plain_value) {
+                    const std::function<float(int, int)>& value = plain_value, const char* field_layout = "%6.1f") {
   std::string text = title.empty() ? "" : title + "\n";
   for (int r = 0; r < n; ++r) {
     char field[16];
     std::snprintf(field, sizeof field, "%4d", first + r);
     text += field;
     for (int m = 1; m <= 12; ++m) {
-      std::snprintf(field, sizeof field, "%6.1f", static_cast<double>(value(r, m)));
+      std::snprintf(field, sizeof field, field_layout, static_cast<double>(value(r, m)));
       text += field;
     }
     text += "\n";
@@ -549,6 +549,34 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
          EXPECT_FLOAT_EXACT(ds.data(8, 24), 0.0f);
        }},
   };
+  // Written at the left of its field, a value with blanks after it is whole: a record is short
+  // where a field lies wholly past its text, or where it ends inside a value written at the right
+  // of its field.
+  const auto no_december = [](int r, int m) { return m == 12 ? 0.0f : plain_value(r, m); };
+  const std::string left = dataset("Station A", 1901, 10, plain_value, "%-6.1f") +
+                           dataset("Station B", 1901, 10, no_december, "%-6.1f") +
+                           dataset("Station C", 1901, 10, plain_value, "%-6.1f");
+  cases.push_back({"values written at the left of their fields", left, {}, [](const DataSet& ds, const std::string&) {
+                     EXPECT_EQ(ds.vars, 36);
+                     EXPECT_FLOAT_EXACT(ds.data(5, 12), plain_value(4, 12));
+                     EXPECT_FLOAT_EXACT(ds.data(5, 23), plain_value(4, 11));
+                     EXPECT_FLOAT_EXACT(ds.data(5, 24), 0.0f);
+                   }});
+  // "1905" and January to June, written at the left of their fields: the record ends inside
+  // June's field, and lacks July.
+  cases.push_back({"a short record of values written at the left",
+                   edit_line(left, 6, split_records(left)[5].substr(0, 38)),
+                   {"*** Climate dataset 1 (title line 1): the record of 1905 (line 6) ends before July: the values "
+                    "missing read as zero"},
+                   [](const DataSet& ds, const std::string&) {
+                     EXPECT_FLOAT_EXACT(ds.data(5, 6), plain_value(4, 6));
+                     EXPECT_FLOAT_EXACT(ds.data(5, 7), 0.0f);
+                   }});
+  // "  60.0" cut to "  6" reads 0.6.
+  cases.push_back({"a record cut inside its December value", edit_line(good, 6, record_1905.substr(0, 73)),
+                   {"*** Climate dataset 1 (title line 1): the record of 1905 (line 6) ends before December: the "
+                    "values missing read as zero"},
+                   [](const DataSet& ds, const std::string&) { EXPECT_FLOAT_EXACT(ds.data(5, 12), 0.6f); }});
   // A year field whose column 1 is blank is read under "(i5,12f6.1)", its values one column to
   // the right; it is judged under "(i4,12f6.1)" too.
   for (const std::string year : {"   -", " 9x0", "   x"}) {

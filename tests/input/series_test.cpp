@@ -590,6 +590,27 @@ TEST(Series, BlankShortAndExtraRecordsAndTitlesThatMayBeValuesAreNamedByTheirLin
        {"*** Series 1: record 2 (line 2) ends before value 8 (1908): the values missing read as zero"}},
       {"values written at the left of their fields are not short", three, small::text(small::lines(false, "%-6.1f")),
        {small::values(1, 1901, 1912), small::values(2, 1901, 1912), small::values(3, 1901, 1912)}, {}},
+      {"a record of values written at the left cut after a value lacks the values after it", three,
+       [] {
+         std::vector<std::string> l = small::lines(false, "%-6.1f");
+         l[1].resize(10);
+         return small::text(l);
+       }(),
+       {joined(joined(small::values(1, 1901, 1907), zeros3), small::values(1, 1911, 1912)),
+        small::values(2, 1901, 1912), small::values(3, 1901, 1912)},
+       {"*** Series 1: record 2 (line 2) ends before value 8 (1908): the values missing read as zero"}},
+      // "  11.0" cut to "  11" reads 1.1.
+      {"a record cut inside a value written at the right of its field", three,
+       edited(false, [](auto& l) { l[1].resize(28); }),
+       {joined(joined(small::values(1, 1901, 1909), {1.1f}), small::values(1, 1911, 1912)),
+        small::values(2, 1901, 1912), small::values(3, 1901, 1912)},
+       {"*** Series 1: record 2 (line 2) ends before value 10 (1910): the values missing read as zero"}},
+      // "  10.8" cut to "  10" reads 1.0; 1909 and 1910 read as zero.
+      {"a record cut inside a value before others names the value cut", three,
+       edited(false, [](auto& l) { l[1].resize(16); }),
+       {joined(joined(small::values(1, 1901, 1907), {1.0f, 0.0f, 0.0f}), small::values(1, 1911, 1912)),
+        small::values(2, 1901, 1912), small::values(3, 1901, 1912)},
+       {"*** Series 1: record 2 (line 2) ends before value 8 (1908): the values missing read as zero"}},
       // Untitled: series 2's title is its first record, so it starts a record late and ends in
       // series 3; its shorter last record is read as a record of five.
       {"a letter in series 2's first record, the first series without a title", two,
