@@ -39,6 +39,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/dialogue.h"
@@ -277,6 +278,15 @@ class CaseRecords : public RecordSource {
   std::vector<std::size_t> repeats_;
 };
 
+// A "***" line about dataset `number` on console and listing: `body` is the rest of the layout
+// after "Casewise dataset N: ", its items follow. Every count and line is a text item.
+template <class... A>
+void name_in_dataset(Io& io, int number, std::string_view body, const A&... a) {
+  const std::string rest = std::string(body) + ")";
+  io.con("(1x,'*** Casewise dataset ',a,': " + rest, std::to_string(number), a...);
+  io.lst("(t10,'*** Casewise dataset ',a,': " + rest, std::to_string(number), a...);
+}
+
 // A blank record at `line`, passed over before case i (`within`: between the records of case
 // i). The first is named where it stands, the later ones are counted.
 void blank_passed(Io& io, DatasetNotes& notes, int number, int i, std::size_t line, bool within) {
@@ -285,11 +295,8 @@ void blank_passed(Io& io, DatasetNotes& notes, int number, int i, std::size_t li
     return;
   }
   notes.blank_named = true;
-  const std::string where = within ? "within" : "before";
-  io.con("(1x,'*** Casewise dataset ',a,': blank record (line ',a,') passed over ',a,' case ',a)",
-         std::to_string(number), std::to_string(line), where, std::to_string(i));
-  io.lst("(t10,'*** Casewise dataset ',a,': blank record (line ',a,') passed over ',a,' case ',a)",
-         std::to_string(number), std::to_string(line), where, std::to_string(i));
+  name_in_dataset(io, number, "blank record (line ',a,') passed over ',a,' case ',a", std::to_string(line),
+                  std::string(within ? "within" : "before"), std::to_string(i));
 }
 
 // A case record at `line` that repeats the one before it, in case i. Named for datasets of
@@ -302,60 +309,34 @@ void repeat_met(Io& io, DatasetNotes& notes, const Dataset& d, int number, int i
     return;
   }
   notes.repeat_named = true;
-  io.con("(1x,'*** Casewise dataset ',a,': case ',a,' (line ',a,') repeats line ',a,"
-         "': a record written twice would shift the cases after it')",
-         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(line - 1));
-  io.lst("(t10,'*** Casewise dataset ',a,': case ',a,' (line ',a,') repeats line ',a,"
-         "': a record written twice would shift the cases after it')",
-         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(line - 1));
+  name_in_dataset(io, number,
+                  "case ',a,' (line ',a,') repeats line ',a,': a record written twice would shift the cases after it'",
+                  std::to_string(i), std::to_string(line), std::to_string(line - 1));
+}
+
+// The line that counts the records of one kind met after the first, which was named where it
+// stood: `one` for a single record (its line), `many` for several (their count, first and last
+// line).
+void count_line(Io& io, int number, const LaterLines& later, std::string_view one, std::string_view many) {
+  if (later.count == 1) {
+    name_in_dataset(io, number, one, std::to_string(later.first));
+  } else if (later.count > 1) {
+    name_in_dataset(io, number, many, std::to_string(later.count), std::to_string(later.first),
+                    std::to_string(later.last));
+  }
 }
 
 // The lines that count what a dataset met after the first of each kind it named: at its end,
 // or before a stop.
 void later_lines(Io& io, const DatasetNotes& notes, int number) {
-  const std::string set = std::to_string(number);
-  const LaterLines& b = notes.blanks;
-  if (b.count == 1) {
-    io.con("(1x,'*** Casewise dataset ',a,': 1 more blank record (line ',a,') passed over')", set,
-           std::to_string(b.first));
-    io.lst("(t10,'*** Casewise dataset ',a,': 1 more blank record (line ',a,') passed over')", set,
-           std::to_string(b.first));
-  } else if (b.count > 1) {
-    io.con("(1x,'*** Casewise dataset ',a,': ',a,' more blank records (lines ',a,' to ',a,') passed over')", set,
-           std::to_string(b.count), std::to_string(b.first), std::to_string(b.last));
-    io.lst("(t10,'*** Casewise dataset ',a,': ',a,' more blank records (lines ',a,' to ',a,') passed over')", set,
-           std::to_string(b.count), std::to_string(b.first), std::to_string(b.last));
-  }
-  const LaterLines& r = notes.repeats;
-  if (r.count == 1) {
-    io.con("(1x,'*** Casewise dataset ',a,': 1 more case record (line ',a,') repeats the line before it')", set,
-           std::to_string(r.first));
-    io.lst("(t10,'*** Casewise dataset ',a,': 1 more case record (line ',a,') repeats the line before it')", set,
-           std::to_string(r.first));
-  } else if (r.count > 1) {
-    io.con("(1x,'*** Casewise dataset ',a,': ',a,' more case records (lines ',a,' to ',a,"
-           "') repeat the line before them')",
-           set, std::to_string(r.count), std::to_string(r.first), std::to_string(r.last));
-    io.lst("(t10,'*** Casewise dataset ',a,': ',a,' more case records (lines ',a,' to ',a,"
-           "') repeat the line before them')",
-           set, std::to_string(r.count), std::to_string(r.first), std::to_string(r.last));
-  }
-  const LaterLines& s = notes.shorts;
-  if (s.count == 1) {
-    io.con("(1x,'*** Casewise dataset ',a,': 1 more case (line ',a,') ends before one of its values',"
-           "': the values missing read as zero')",
-           set, std::to_string(s.first));
-    io.lst("(t10,'*** Casewise dataset ',a,': 1 more case (line ',a,') ends before one of its values',"
-           "': the values missing read as zero')",
-           set, std::to_string(s.first));
-  } else if (s.count > 1) {
-    io.con("(1x,'*** Casewise dataset ',a,': ',a,' more cases (lines ',a,' to ',a,"
-           "') end before one of their values: the values missing read as zero')",
-           set, std::to_string(s.count), std::to_string(s.first), std::to_string(s.last));
-    io.lst("(t10,'*** Casewise dataset ',a,': ',a,' more cases (lines ',a,' to ',a,"
-           "') end before one of their values: the values missing read as zero')",
-           set, std::to_string(s.count), std::to_string(s.first), std::to_string(s.last));
-  }
+  count_line(io, number, notes.blanks, "1 more blank record (line ',a,') passed over'",
+             "',a,' more blank records (lines ',a,' to ',a,') passed over'");
+  count_line(io, number, notes.repeats, "1 more case record (line ',a,') repeats the line before it'",
+             "',a,' more case records (lines ',a,' to ',a,') repeat the line before them'");
+  count_line(io, number, notes.shorts,
+             "1 more case (line ',a,') ends before one of its values: the values missing read as zero'",
+             "',a,' more cases (lines ',a,' to ',a,') end before one of their values: the values missing read as "
+             "zero'");
 }
 
 // Reports an end of file inside a dataset and stops the run.
@@ -394,12 +375,8 @@ void check_short(Io& io, const Dataset& d, DatasetNotes& notes, int number, int 
     return;
   }
   notes.short_named = true;
-  io.con("(1x,'*** Casewise dataset ',a,': case ',a,' (line ',a,') ends before value ',a,"
-         "': the values missing read as zero')",
-         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(lacking->value));
-  io.lst("(t10,'*** Casewise dataset ',a,': case ',a,' (line ',a,') ends before value ',a,"
-         "': the values missing read as zero')",
-         std::to_string(number), std::to_string(i), std::to_string(line), std::to_string(lacking->value));
+  name_in_dataset(io, number, "case ',a,' (line ',a,') ends before value ',a,': the values missing read as zero'",
+                  std::to_string(i), std::to_string(line), std::to_string(lacking->value));
 }
 
 // An unreadable record at `line`, taken as the title while case i is read, after the case's
@@ -407,26 +384,15 @@ void check_short(Io& io, const Dataset& d, DatasetNotes& notes, int number, int 
 // the records before it that the case had begun on are passed over: both are named.
 void title_met(Io& io, int number, int i, std::size_t begun, std::size_t line) {
   if (i == 1 && line == begun) return;
-  const std::string set = std::to_string(number);
   const std::string at = std::to_string(i);
-  io.con("(1x,'*** Casewise dataset ',a,': case ',a,': line ',a,' does not read as a case',"
-         "' and is passed over as a title')",
-         set, at, std::to_string(line));
-  io.lst("(t10,'*** Casewise dataset ',a,': case ',a,': line ',a,' does not read as a case',"
-         "' and is passed over as a title')",
-         set, at, std::to_string(line));
+  name_in_dataset(io, number, "case ',a,': line ',a,' does not read as a case and is passed over as a title'", at,
+                  std::to_string(line));
   if (line == begun + 1) {
-    io.con("(1x,'*** Casewise dataset ',a,': case ',a,': line ',a,', read before it, is passed over too')", set,
-           at, std::to_string(begun));
-    io.lst("(t10,'*** Casewise dataset ',a,': case ',a,': line ',a,', read before it, is passed over too')", set,
-           at, std::to_string(begun));
+    name_in_dataset(io, number, "case ',a,': line ',a,', read before it, is passed over too'", at,
+                    std::to_string(begun));
   } else if (line > begun + 1) {
-    io.con("(1x,'*** Casewise dataset ',a,': case ',a,': lines ',a,' to ',a,', read before it, are passed over',"
-           "' too')",
-           set, at, std::to_string(begun), std::to_string(line - 1));
-    io.lst("(t10,'*** Casewise dataset ',a,': case ',a,': lines ',a,' to ',a,', read before it, are passed over',"
-           "' too')",
-           set, at, std::to_string(begun), std::to_string(line - 1));
+    name_in_dataset(io, number, "case ',a,': lines ',a,' to ',a,', read before it, are passed over too'", at,
+                    std::to_string(begun), std::to_string(line - 1));
   }
 }
 

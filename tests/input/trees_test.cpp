@@ -203,6 +203,17 @@ struct DamagedCase {
   std::vector<float> values;
 };
 
+// Each case reads its values as before and writes its warning, alone, on the console.
+void expect_read_and_named(const std::vector<DamagedCase>& cases) {
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrrwRun run(c.content, c.mode);
+    ASSERT_FALSE(run.end);
+    EXPECT_EQ(run.console(), c.warning);
+    EXPECT_EQ(run.read_values(), c.values);
+  }
+}
+
 // A record that is no decade record inside a series, or a decade record whose year is not the
 // one its place implies: the values after it take the years of their place. The series reads
 // as before and is named once on the console.
@@ -250,13 +261,7 @@ TEST(Trrw, DecadeRecordsOutOfStepAreNamedOnceAndReadAsBefore) {
        "missing\n",
        scaled({2000, 2001}, 0.001f)},
   };
-  for (const DamagedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TrrwRun run(c.content, c.mode);
-    ASSERT_FALSE(run.end);
-    EXPECT_EQ(run.console(), c.warning);
-    EXPECT_EQ(run.read_values(), c.values);
-  }
+  expect_read_and_named(cases);
   // Text lines before the first decade record are the series' own (its header): no warning.
   TrrwRun headed(note() + note() + mr("ABC01", 1858, {1, 2}) + mr("ABC01", 1860, {3, 999}), TrrwMode::MR);
   EXPECT_EQ(headed.read_values(), scaled({1, 2, 3}, 0.01f));
@@ -284,13 +289,7 @@ TEST(Trrw, DecadeRecordsThatEndInsideTheirValuesAreNamedOnce) {
        " *** Series 1 IDX: record of 1856 (line 1) ends early, at its value of 1857" + zero,
        scaled({1001, 1, 0, 0}, 0.001f)},
   };
-  for (const DamagedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TrrwRun run(c.content, c.mode);
-    ASSERT_FALSE(run.end);
-    EXPECT_EQ(run.console(), c.warning);
-    EXPECT_EQ(run.read_values(), c.values);
-  }
+  expect_read_and_named(cases);
 }
 
 TEST(Trrw, EndOfFileDropsAnUnterminatedSeries) {
