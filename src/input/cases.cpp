@@ -210,8 +210,6 @@ void ask_cases_year_format(Io& io, InFile& file, Dataset& d, int row_capacity) {
   io.log_write(fmt(kFormatLog, d.format));
 }
 
-bool is_blank_record(std::string_view record) { return record.find_first_not_of(" \t") == std::string_view::npos; }
-
 // Lines of one kind that a dataset's reading met after the first of them, which was named
 // where it stood: counted, and named together by their first and last line at the end.
 struct LaterLines {
@@ -241,42 +239,17 @@ struct LastRecord {
   std::size_t line = 0;
 };
 
-// The records that the read of a case takes with its data format. A blank record met before
-// the last record the format asks for is passed over (its line is kept), so that a blank
-// line does not stand for a record of the case and push its later records into the next case.
-class CaseRecords : public RecordSource {
- public:
-  CaseRecords(InFile& file, LastRecord& last) : file_(file), last_(last) {}
-  bool next_record(std::string& record) override {
-    while (file_.next_record(record)) {
-      const std::size_t line = file_.position();
-      if (is_blank_record(record)) {
-        blanks_.push_back(line);
-        continue;
-      }
-      if (line == last_.line + 1 && record == last_.text) repeats_.push_back(line);
-      last_.text = record;
-      last_.line = line;
-      records_.push_back(record);
-      lines_.push_back(line);
-      return true;
-    }
-    return false;
+// The lines of the records a case read took that repeat the record right before them in the
+// file; `last` carries the record taken last from one read to the next.
+std::vector<std::size_t> repeated_records(const NonBlankRecords& taken, LastRecord& last) {
+  std::vector<std::size_t> repeats;
+  for (std::size_t r = 0; r < taken.records().size(); ++r) {
+    const std::size_t line = taken.lines()[r];
+    if (line == last.line + 1 && taken.records()[r] == last.text) repeats.push_back(line);
+    last = {taken.records()[r], line};
   }
-  const std::vector<std::string>& records() const { return records_; }
-  const std::vector<std::size_t>& lines() const { return lines_; }
-  const std::vector<std::size_t>& blanks() const { return blanks_; }
-  // The records that repeat the record right before them in the file.
-  const std::vector<std::size_t>& repeats() const { return repeats_; }
-
- private:
-  InFile& file_;
-  LastRecord& last_;
-  std::vector<std::string> records_;
-  std::vector<std::size_t> lines_;
-  std::vector<std::size_t> blanks_;
-  std::vector<std::size_t> repeats_;
-};
+  return repeats;
+}
 
 // A "***" line about dataset `number` on console and listing: `body` is the rest of the layout
 // after "Casewise dataset N: ", its items follow. Every count and line is a text item.
@@ -364,7 +337,7 @@ void pass_blanks(Io& io, InFile& file, DatasetNotes& notes, int number, int i, b
 // written at the right of its field. The first such case of a dataset is named with the first
 // value it lacks and the line of the record that holds that value's field (the case's first
 // record or a later one); the later ones are counted.
-void check_short(Io& io, const Dataset& d, DatasetNotes& notes, int number, int i, const CaseRecords& taken,
+void check_short(Io& io, const Dataset& d, DatasetNotes& notes, int number, int i, const NonBlankRecords& taken,
                  std::span<const float> one_case) {
   constexpr std::size_t kFilledLength = 8192;  // columns a format of this reader may reach
   const auto lacking = first_lacking_value(taken.records(), d.format, one_case, kFilledLength);
@@ -419,10 +392,13 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
         if (r.ok()) file.seek(begun - 1);
       }
       if (r.ok()) {
-        CaseRecords taken(file, last);
+        // A blank record met before the last record the format asks for is passed over, so
+        // that it does not stand for a record of the case and push the case's later records
+        // into the next case.
+        NonBlankRecords taken(file);
         r = read(taken, d.format, one_case);
-        for (const std::size_t line : taken.blanks()) blank_passed(io, notes, number, i, line, true);
-        for (const std::size_t line : taken.repeats()) repeat_met(io, notes, d, number, i, line);
+        for (const std::size_t line : taken.blank_lines()) blank_passed(io, notes, number, i, line, true);
+        for (const std::size_t line : repeated_records(taken, last)) repeat_met(io, notes, d, number, i, line);
         if (r.status == ReadResult::Status::kEnd) end_of_file(io, notes, number);
         if (r.ok()) check_short(io, d, notes, number, i, taken, one_case);
       }

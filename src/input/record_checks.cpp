@@ -29,6 +29,19 @@ void warn_misdated(Sink& out, std::string_view who, long long due, std::optional
   }
 }
 
+bool NonBlankRecords::next_record(std::string& record) {
+  while (file_.next_record(record)) {
+    if (is_blank_record(record)) {
+      blank_lines_.push_back(file_.position());
+      continue;
+    }
+    records_.push_back(record);
+    lines_.push_back(file_.position());
+    return true;
+  }
+  return false;
+}
+
 std::string filled_record(std::string_view record, std::size_t length) {
   const std::size_t end = record.find_last_not_of(" \t");
   std::string r(record.substr(0, end == std::string_view::npos ? 0 : end + 1));

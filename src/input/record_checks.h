@@ -9,10 +9,36 @@
 #include <string_view>
 #include <vector>
 
+#include "common/files.h"
 #include "common/layout.h"
 #include "common/sink.h"
 
 namespace lunvo {
+
+// A record of blanks only (an empty line included).
+inline bool is_blank_record(std::string_view record) {
+  return record.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// The data file as one read of values takes it: a blank record is passed over (read as values
+// it would be a record of zeros, and the values after it would come one record late). The
+// records taken, their lines and the lines of the blank records passed over are kept, so that
+// the reader can name them.
+class NonBlankRecords : public RecordSource {
+ public:
+  explicit NonBlankRecords(InFile& file) : file_(file) {}
+  bool next_record(std::string& record) override;
+
+  const std::vector<std::string>& records() const { return records_; }
+  const std::vector<std::size_t>& lines() const { return lines_; }
+  const std::vector<std::size_t>& blank_lines() const { return blank_lines_; }
+
+ private:
+  InFile& file_;
+  std::vector<std::string> records_;
+  std::vector<std::size_t> lines_;
+  std::vector<std::size_t> blank_lines_;
+};
 
 // The records of a data series lost their step: the record at `line` of the data file carries
 // `year` where its place implies `due`, or (no year) does not read and stands at `due`. The

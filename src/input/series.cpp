@@ -285,40 +285,7 @@ void name_failed_record(Io& io, int k, std::size_t start, std::size_t before, st
 // further out than this, past a gap of blanks, is not seen.
 constexpr std::size_t kFillMargin = 128;
 
-bool is_blank_record(std::string_view record) { return record.find_first_not_of(" \t") == std::string_view::npos; }
-
 std::string text_of(std::size_t n) { return std::to_string(n); }
-
-// The data file as the read of a series' values takes it: a blank record is passed over (read
-// as values it would be a record of zeros, and the values after it would come one record
-// late). The records taken, their lines and the lines of the blank records are kept.
-class ValueRecords : public RecordSource {
- public:
-  explicit ValueRecords(InFile& file) : file_(file) {}
-
-  bool next_record(std::string& record) override {
-    while (file_.next_record(record)) {
-      if (is_blank_record(record)) {
-        blank_lines_.push_back(file_.position());
-        continue;
-      }
-      records_.push_back(record);
-      lines_.push_back(file_.position());
-      return true;
-    }
-    return false;
-  }
-
-  const std::vector<std::string>& records() const { return records_; }
-  const std::vector<std::size_t>& lines() const { return lines_; }
-  const std::vector<std::size_t>& blank_lines() const { return blank_lines_; }
-
- private:
-  InFile& file_;
-  std::vector<std::string> records_;
-  std::vector<std::size_t> lines_;
-  std::vector<std::size_t> blank_lines_;
-};
 
 // The next record that is not blank and its line, the file left where it stands.
 std::optional<std::pair<std::string, std::size_t>> next_filled_record(InFile& file) {
@@ -512,7 +479,7 @@ void name_blank_records(Io& io, int k, std::size_t start, std::span<const std::s
 // Names what the filled records of series k's read show: a record that ends before a field
 // the read takes from it, or a last record that holds values past the series' last year (a
 // record missing or doubled among the series' records has moved them).
-void name_shape(Io& io, int k, std::size_t start, const SeriesLayout& s, const ValueRecords& taken,
+void name_shape(Io& io, int k, std::size_t start, const SeriesLayout& s, const NonBlankRecords& taken,
                 const ReadShape& shape) {
   const std::vector<std::size_t>& lines = taken.lines();
   if (shape.short_record > 0) {
@@ -612,7 +579,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
       const std::size_t years = static_cast<std::size_t>(std::max(s.years(), 0));
       const std::span<float> values(ds.data.col(k), years);
       const std::size_t before = file.position();
-      ValueRecords taken(file);
+      NonBlankRecords taken(file);
       const ReadResult r = read(taken, s.format, values);
       name_blank_records(io, k, start, taken.blank_lines());
       if (title_due > 0) {

@@ -60,10 +60,6 @@ constexpr int kIndexId = 6;         // an index series id is columns 1-6
 constexpr int kLayoutLength = 8;    // the count record's layout field, columns 23-30
 constexpr float kIndexLimit = 9.98949f;  // largest index that "IW" writes unscaled
 
-bool is_blank_record(std::string_view record) {
-  return record.find_first_not_of(" \t") == std::string_view::npos;
-}
-
 // Values the first decade record of a series holds: from its year to the end of its decade.
 int first_record_values(int year) {
   if (year >= 0) return 10 - year % 10;
