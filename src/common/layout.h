@@ -105,6 +105,14 @@ class RecordSource {
   virtual ~RecordSource() = default;
   // Takes the next record; false at the end of the source.
   virtual bool next_record(std::string& record) = 0;
+  // Called once for each record a read takes, before the first data field the read takes from
+  // it (a record that a slash, or the layout's end, takes and leaves without reading a field
+  // from it is never seen here). A source may put the next record in its place: one that
+  // passes blank records over where a value is due. False at the end of the source.
+  virtual bool value_record(std::string& record) {
+    (void)record;
+    return true;
+  }
 };
 
 // One record held in memory: an answer buffer read as a one-record source.

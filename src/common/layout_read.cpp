@@ -215,6 +215,7 @@ ReadResult read_items(RecordSource& src, std::string_view layout, std::span<cons
   if (c.error) return ReadResult::error(layout_error_text(*c.error));
   RecordReader rd;
   if (!src.next_record(rd.record())) return ReadResult::end();
+  bool fresh = true;  // no data field has been read from the record yet
   ItemCursor<In> cursor(items);
   layout_detail::Walk walk(c.layout);
   while (true) {
@@ -223,6 +224,7 @@ ReadResult read_items(RecordSource& src, std::string_view layout, std::span<cons
       if (!cursor.more()) break;
       if (!c.layout.revert_has_data) return ReadResult::error(layout_error_text(LayoutError::kErrorInFormat));
       if (!src.next_record(rd.record())) return ReadResult::end();
+      fresh = true;
       rd.start();
       walk.revert();
       continue;
@@ -232,6 +234,10 @@ ReadResult read_items(RecordSource& src, std::string_view layout, std::span<cons
       case NodeKind::kReal:
       case NodeKind::kText:
         if (!cursor.more()) return ReadResult::okay();
+        if (fresh) {
+          if (!src.value_record(rd.record())) return ReadResult::end();
+          fresh = false;
+        }
         if (const std::string_view failed = read_item(rd, *n, cursor); !failed.empty()) {
           return ReadResult::error(failed);
         }
@@ -240,7 +246,12 @@ ReadResult read_items(RecordSource& src, std::string_view layout, std::span<cons
       case NodeKind::kSkip: rd.skip(static_cast<std::size_t>(n->w)); break;
       case NodeKind::kTab: rd.column(static_cast<std::size_t>(n->w)); break;
       case NodeKind::kSlash:
-        if (!src.next_record(rd.record())) return ReadResult::end();
+        if (!src.next_record(rd.record())) {
+          // A slash after the last item only ends the record that held it: every value has
+          // been read, so a source that ends there ends no read short.
+          return cursor.more() ? ReadResult::end() : ReadResult::okay();
+        }
+        fresh = true;
         rd.start();
         break;
       // A literal is passed over on input, so that a layout that writes a record reads it back.

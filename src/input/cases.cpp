@@ -31,6 +31,8 @@
 //   record of the case and push its later records into the next case); one met after the
 //   dataset's first record is named, the first by its line and the later ones counted; blank
 //   lines before a dataset's first record (between datasets) are passed over without a word;
+//   a record that a slash of the format takes without reading a field from it is taken as it
+//   comes, blank or not, without a word;
 // - a case record that repeats the record right before it (a record written twice, which
 //   shifts the later cases) is named, in datasets of two variables or more;
 // - a title met after the first case (a damaged case record looks the same), and the records
@@ -210,18 +212,6 @@ void ask_cases_year_format(Io& io, InFile& file, Dataset& d, int row_capacity) {
   io.log_write(fmt(kFormatLog, d.format));
 }
 
-// Lines of one kind that a dataset's reading met after the first of them, which was named
-// where it stood: counted, and named together by their first and last line at the end.
-struct LaterLines {
-  int count = 0;
-  std::size_t first = 0;
-  std::size_t last = 0;
-  void add(std::size_t line) {
-    if (count++ == 0) first = line;
-    last = line;
-  }
-};
-
 // What the reading of one dataset has named so far.
 struct DatasetNotes {
   bool blank_named = false;  // a blank record passed over
@@ -241,11 +231,15 @@ struct LastRecord {
 
 // The lines of the records a case read took that repeat the record right before them in the
 // file; `last` carries the record taken last from one read to the next.
-std::vector<std::size_t> repeated_records(const NonBlankRecords& taken, LastRecord& last) {
+std::vector<std::size_t> repeated_records(const ValueRecords& taken, LastRecord& last) {
   std::vector<std::size_t> repeats;
   for (std::size_t r = 0; r < taken.records().size(); ++r) {
     const std::size_t line = taken.lines()[r];
-    if (line == last.line + 1 && taken.records()[r] == last.text) repeats.push_back(line);
+    // (Blank records that a slash takes, as in a file with an empty line after each case, are
+    // alike by nature.)
+    if (line == last.line + 1 && taken.records()[r] == last.text && !is_blank_record(last.text)) {
+      repeats.push_back(line);
+    }
     last = {taken.records()[r], line};
   }
   return repeats;
@@ -337,7 +331,7 @@ void pass_blanks(Io& io, InFile& file, DatasetNotes& notes, int number, int i, b
 // written at the right of its field. The first such case of a dataset is named with the first
 // value it lacks and the line of the record that holds that value's field (the case's first
 // record or a later one); the later ones are counted.
-void check_short(Io& io, const Dataset& d, DatasetNotes& notes, int number, int i, const NonBlankRecords& taken,
+void check_short(Io& io, const Dataset& d, DatasetNotes& notes, int number, int i, const ValueRecords& taken,
                  std::span<const float> one_case) {
   constexpr std::size_t kFilledLength = 8192;  // columns a format of this reader may reach
   const auto lacking = first_lacking_value(taken.records(), d.format, one_case, kFilledLength);
@@ -380,10 +374,12 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
   const int column0 = (number - 1) * width;
   int unreadable = 0;
   DatasetNotes notes;
+  const bool leading_slash = records_before_values(d.format) > 0;
   for (int i = 1; i <= d.cases; ++i) {
     bool test_read = true;
     for (;;) {
-      pass_blanks(io, file, notes, number, i, i > 1 || unreadable > 0);
+      // (Blank records that the format's leading slashes take are taken as they come.)
+      if (!leading_slash) pass_blanks(io, file, notes, number, i, i > 1 || unreadable > 0);
       const std::size_t begun = file.position() + 1;  // the line of the case's first record
       ReadResult r;
       if (test_read) {
@@ -392,10 +388,11 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
         if (r.ok()) file.seek(begun - 1);
       }
       if (r.ok()) {
-        // A blank record met before the last record the format asks for is passed over, so
-        // that it does not stand for a record of the case and push the case's later records
-        // into the next case.
-        NonBlankRecords taken(file);
+        // A blank record that the format is to read values from is passed over, so that it
+        // does not stand for a record of the case and push the case's later records into the
+        // next case; one that a slash takes without reading from it (an empty line after each
+        // case, read with "(6F8.1/)") is taken as the layout asks.
+        ValueRecords taken(file);
         r = read(taken, d.format, one_case);
         for (const std::size_t line : taken.blank_lines()) blank_passed(io, notes, number, i, line, true);
         for (const std::size_t line : repeated_records(taken, last)) repeat_met(io, notes, d, number, i, line);

@@ -29,17 +29,53 @@ void warn_misdated(Sink& out, std::string_view who, long long due, std::optional
   }
 }
 
-bool NonBlankRecords::next_record(std::string& record) {
-  while (file_.next_record(record)) {
-    if (is_blank_record(record)) {
-      blank_lines_.push_back(file_.position());
-      continue;
-    }
-    records_.push_back(record);
-    lines_.push_back(file_.position());
+bool ValueRecords::next_record(std::string& record) {
+  if (!file_.next_record(record)) return false;
+  records_.push_back(record);
+  lines_.push_back(file_.position());
+  return true;
+}
+
+bool ValueRecords::value_record(std::string& record) {
+  // The record the read is about to take a value from is the last one taken.
+  while (is_blank_record(record)) {
+    blank_lines_.push_back(lines_.back());
+    records_.pop_back();
+    lines_.pop_back();
+    if (!next_record(record)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Empty records for a read to take, up to the one it is to read a field from, where the read
+// ends.
+class LeadingRecords : public RecordSource {
+ public:
+  bool next_record(std::string& record) override {
+    record.clear();
+    ++taken_;
     return true;
   }
-  return false;
+  bool value_record(std::string&) override {
+    reached_ = true;
+    return false;
+  }
+  std::size_t before_values() const { return reached_ ? taken_ - 1 : 0; }
+
+ private:
+  std::size_t taken_ = 0;
+  bool reached_ = false;
+};
+
+}  // namespace
+
+std::size_t records_before_values(std::string_view layout) {
+  LeadingRecords records;
+  float value = 0.0f;
+  read(records, layout, value);
+  return records.before_values();
 }
 
 std::string filled_record(std::string_view record, std::size_t length) {

@@ -20,14 +20,18 @@ inline bool is_blank_record(std::string_view record) {
   return record.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// The data file as one read of values takes it: a blank record is passed over (read as values
-// it would be a record of zeros, and the values after it would come one record late). The
-// records taken, their lines and the lines of the blank records passed over are kept, so that
-// the reader can name them.
-class NonBlankRecords : public RecordSource {
+// The data file as one read of values takes it: a blank record from which the read is to take
+// a value field is passed over (read as values it would be a record of zeros, and the values
+// after it would come one record late), while a record that a slash of the layout takes and
+// leaves without reading a field from it is taken as it comes, blank or not (a file written
+// with an empty line after each record is read with a layout such as "(6F8.1/)"). The records
+// taken, their lines and the lines of the blank records passed over are kept, so that the
+// reader can name them.
+class ValueRecords : public RecordSource {
  public:
-  explicit NonBlankRecords(InFile& file) : file_(file) {}
+  explicit ValueRecords(InFile& file) : file_(file) {}
   bool next_record(std::string& record) override;
+  bool value_record(std::string& record) override;
 
   const std::vector<std::string>& records() const { return records_; }
   const std::vector<std::size_t>& lines() const { return lines_; }
@@ -38,6 +42,23 @@ class NonBlankRecords : public RecordSource {
   std::vector<std::string> records_;
   std::vector<std::size_t> lines_;
   std::vector<std::size_t> blank_lines_;
+};
+
+// The number of records a read under `layout` takes before the first one it reads a field
+// from: those its leading slashes take as they come ("(/6F8.1)": 1). 0 for a layout that
+// reads no field.
+std::size_t records_before_values(std::string_view layout);
+
+// Records of one kind that a reader met after the first of them, which it named where it
+// stood: counted, and named together by their first and last line at the end.
+struct LaterLines {
+  int count = 0;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  void add(std::size_t line) {
+    if (count++ == 0) first = line;
+    last = line;
+  }
 };
 
 // The records of a data series lost their step: the record at `line` of the data file carries

@@ -25,9 +25,14 @@
 //   series' values, taken as its name, or a record passed over) is named with its series, its
 //   line, the reason and what became of it: the values are read as before, but they may come
 //   from the wrong records, and the user is told where to look;
-// - a blank record (an empty line, or blanks only) met by a series' read is passed over and
-//   named: read as values it would be a record of zeros, and the values after it would come
-//   one record late;
+// - a blank record (an empty line, or blanks only) from which a series' read is to take a
+//   value is passed over and named (the first of a series by its line, the later ones
+//   counted): read as values it would be a record of zeros, and the values after it would
+//   come one record late; a record that a slash of the layout takes without reading a field
+//   from it is taken as it comes, blank or not (an empty line after each record, read with
+//   "(10F7.3/)"); blank records where a title is due (at the top of the file, between titled
+//   series) part the series and pass without a word when a title follows them; one that
+//   stands in place of a title, values after it, is named with those values;
 // - the records a series' read took are read again with their ends filled: the first record
 //   that ends before a field the read takes from it (the field reads blanks, so its value reads
 //   as zero), or inside a value written at the right of its field, is named, with the first
@@ -287,6 +292,20 @@ constexpr std::size_t kFillMargin = 128;
 
 std::string text_of(std::size_t n) { return std::to_string(n); }
 
+// A "***" line about series k on console and listing: `body` is the rest of the layout after
+// "Series K: ", its items follow. Every count and line is a text item.
+template <class... A>
+void name_in_series(Io& io, int k, std::string_view body, const A&... a) {
+  const std::string rest = std::string(body) + ")";
+  io.con("(1x,'*** Series ',a,': " + rest, std::to_string(k), a...);
+  io.lst("(t10,'*** Series ',a,': " + rest, std::to_string(k), a...);
+}
+
+// "line 5" or "lines 5 to 7".
+std::string lines_text(std::size_t first, std::size_t last) {
+  return first == last ? "line " + text_of(first) : "lines " + text_of(first) + " to " + text_of(last);
+}
+
 // The next record that is not blank and its line, the file left where it stands.
 std::optional<std::pair<std::string, std::size_t>> next_filled_record(InFile& file) {
   const std::size_t at = file.position();
@@ -466,20 +485,40 @@ struct SeriesLines {
   bool titled = false;
 };
 
-// Names the blank records that a read of series k passed over.
-void name_blank_records(Io& io, int k, std::size_t start, std::span<const std::size_t> lines) {
+// The blank records that the reads of one series passed over: the first is named where it
+// stands, the later ones are counted and named together once the series is read.
+struct BlankRecords {
+  bool named = false;
+  LaterLines later;
+};
+
+void name_blank_records(Io& io, int k, std::size_t start, std::span<const std::size_t> lines, BlankRecords& blanks) {
   for (const std::size_t line : lines) {
-    io.con("(1x,'*** Series ',a,': record ',a,' (line ',a,') is blank; it is passed over')", std::to_string(k),
-           text_of(line - start), text_of(line));
-    io.lst("(t10,'*** Series ',a,': record ',a,' (line ',a,') is blank; it is passed over')", std::to_string(k),
-           text_of(line - start), text_of(line));
+    if (blanks.named) {
+      blanks.later.add(line);
+      continue;
+    }
+    blanks.named = true;
+    name_in_series(io, k, "record ',a,' (line ',a,') is blank; it is passed over'", text_of(line - start),
+                   text_of(line));
   }
+}
+
+void name_later_blanks(Io& io, int k, BlankRecords& blanks) {
+  const LaterLines& later = blanks.later;
+  if (later.count == 1) {
+    name_in_series(io, k, "1 more blank record (line ',a,') is passed over'", text_of(later.first));
+  } else if (later.count > 1) {
+    name_in_series(io, k, "',a,' more blank records (lines ',a,' to ',a,') are passed over'",
+                   std::to_string(later.count), text_of(later.first), text_of(later.last));
+  }
+  blanks.later = {};
 }
 
 // Names what the filled records of series k's read show: a record that ends before a field
 // the read takes from it, or a last record that holds values past the series' last year (a
 // record missing or doubled among the series' records has moved them).
-void name_shape(Io& io, int k, std::size_t start, const SeriesLayout& s, const NonBlankRecords& taken,
+void name_shape(Io& io, int k, std::size_t start, const SeriesLayout& s, const ValueRecords& taken,
                 const ReadShape& shape) {
   const std::vector<std::size_t>& lines = taken.lines();
   if (shape.short_record > 0) {
@@ -515,15 +554,27 @@ std::size_t values_where_title_due(InFile& file, const SeriesLayout& s) {
   return next->second;
 }
 
-void name_values_where_title_due(Io& io, int k, std::size_t start, std::size_t line, const SeriesLines& before) {
-  io.con("(1x,'*** Series ',a,': record ',a,' (line ',a,') reads as values where a title is due: a title may be"
-         " missing, or a record doubled in lines ',a,' to ',a,' (series ',a,')')",
-         std::to_string(k), text_of(line - start), text_of(line), text_of(before.first), text_of(before.last),
-         std::to_string(k - 1));
-  io.lst("(t10,'*** Series ',a,': record ',a,' (line ',a,') reads as values where a title is due: a title may be"
-         " missing, or a record doubled in lines ',a,' to ',a,' (series ',a,')')",
-         std::to_string(k), text_of(line - start), text_of(line), text_of(before.first), text_of(before.last),
-         std::to_string(k - 1));
+// `blanks`: the blank records before the record, which stand where the title is due.
+void name_values_where_title_due(Io& io, int k, std::size_t start, std::size_t line, const SeriesLines& before,
+                                 std::span<const std::size_t> blanks) {
+  const std::string after =
+      blanks.empty() ? std::string()
+                     : (blanks.size() == 1 ? ", after a blank record (" : ", after blank records (") +
+                           lines_text(blanks.front(), blanks.back()) + ")";
+  name_in_series(io, k,
+                 "record ',a,' (line ',a,') reads as values where a title is due',a,': a title may be"
+                 " missing',a,', or a record doubled in lines ',a,' to ',a,' (series ',a,')'",
+                 text_of(line - start), text_of(line), after, std::string(blanks.empty() ? "" : " or blanked"),
+                 text_of(before.first), text_of(before.last), std::to_string(k - 1));
+}
+
+// Series k, whose title may be due (the file's first series, or one after series that all
+// had titles): blank records before a record that does not read as values, its title, part
+// the series and are passed over without a word.
+void pass_separators(InFile& file, const SeriesLayout& s) {
+  const auto next = next_filled_record(file);
+  if (!next || reads_as_values(next->first, s.format, static_cast<std::size_t>(s.years()))) return;
+  file.seek(next->second - 1);
 }
 
 // After the last series of a file whose series all had titles: a record that reads as values
@@ -567,9 +618,10 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
     if (!once || k == 1) ask_layout(io, s, k, headed, row_capacity);
     // One read of the series' values into column k; unreadable records are handled below. The
     // series' first record is the first one that is not blank.
+    if ((k == 1 || all_titled) && s.years() > 0) pass_separators(file, s);
     const std::size_t start = file.position();
-    // Named after the blank records before it.
     std::size_t title_due = k > 1 && all_titled && s.years() > 0 ? values_where_title_due(file, s) : 0;
+    BlankRecords blanks;
     const auto first_record = next_filled_record(file);
     const std::size_t first_line = first_record ? first_record->second : start + 1;
     SeriesLines lines;
@@ -579,13 +631,19 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
       const std::size_t years = static_cast<std::size_t>(std::max(s.years(), 0));
       const std::span<float> values(ds.data.col(k), years);
       const std::size_t before = file.position();
-      NonBlankRecords taken(file);
+      ValueRecords taken(file);
       const ReadResult r = read(taken, s.format, values);
-      name_blank_records(io, k, start, taken.blank_lines());
+      std::span<const std::size_t> blank_lines = taken.blank_lines();
       if (title_due > 0) {
-        name_values_where_title_due(io, k, start, title_due, previous);
+        // The blank records before the values where the title is due are named with them.
+        const auto before_values = static_cast<std::size_t>(
+            std::find_if(blank_lines.begin(), blank_lines.end(), [title_due](std::size_t l) { return l > title_due; }) -
+            blank_lines.begin());
+        name_values_where_title_due(io, k, start, title_due, previous, blank_lines.first(before_values));
+        blank_lines = blank_lines.subspan(before_values);
         title_due = 0;
       }
+      name_blank_records(io, k, start, blank_lines, blanks);
       if (r.ok()) {
         if (!taken.lines().empty()) {
           lines.first = taken.lines().front();
@@ -596,7 +654,10 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         name_shape(io, k, start, s, taken, shape_of(taken.records(), s.format, values, !titled_so_far));
         break;
       }
-      if (r.status == ReadResult::Status::kEnd) end_of_file(io, damaged);
+      if (r.status == ReadResult::Status::kEnd) {
+        name_later_blanks(io, k, blanks);
+        end_of_file(io, damaged);
+      }
       ++failures;
       // The series' first record is its title when it does not read; any other record that
       // does not read is damaged, and the reads after it take the values of the wrong records.
@@ -604,6 +665,9 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
       const std::size_t line = file.position();
       const bool took_record = line > before;
       const bool is_damaged = took_record && (failures > 1 || line != first_line);
+      // The line before the first record the failed read took its values from (blank records
+      // it passed over hold none).
+      const std::size_t read_from = taken.lines().empty() ? before : taken.lines().front() - 1;
       if (damaged.series == 0 && is_damaged) damaged = {k, line};
       if (failures == 1) {
         // The first unreadable record is the series' title.
@@ -618,7 +682,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         io.con("(1x,a80)", name);
         io.lst("(t10,'Series ',i5,': ',a60)", k, name);
         if (is_damaged) {
-          name_failed_record(io, k, start, before, line, r.message, true);
+          name_failed_record(io, k, start, read_from, line, r.message, true);
         } else if (took_record) {
           // A title standing first, named when it may be a record of values.
           const bool shaped = shaped_as_values(taken.records().back(), s.format, years);
@@ -630,7 +694,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         }
       } else if (failures <= kPassedOverFailures) {
         // Passed over, with the records the failed read took before it.
-        if (is_damaged) name_failed_record(io, k, start, before, line, r.message, false);
+        if (is_damaged) name_failed_record(io, k, start, read_from, line, r.message, false);
       } else {
         file.backspace();
         std::string record(kTitleWidth, ' ');
@@ -643,6 +707,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         failures = 0;
       }
     }
+    name_later_blanks(io, k, blanks);
     if (k == 1) first_titled = lines.titled;
     all_titled = all_titled && lines.titled;
     previous = lines;

@@ -486,6 +486,45 @@ TEST(LayoutRead, EndOfSourceAndFailures) {
   EXPECT_EQ(convert("1", "(a1)", a).message, "Format descriptor does not match the data item");
 }
 
+// Records from a list; a blank record from which a field is to be read is passed over, and
+// the records seen before their first field are kept.
+class PassingSource : public ListSource {
+ public:
+  using ListSource::ListSource;
+  bool value_record(std::string& record) override {
+    seen.push_back(record);
+    while (record.find_first_not_of(' ') == std::string::npos) {
+      if (!next_record(record)) return false;
+    }
+    return true;
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(LayoutRead, OnlyRecordsAFieldIsReadFromAreSeenBeforeTheirFirstField) {
+  // Leading, trailing and double slashes take their records as they come.
+  PassingSource src({"", " 1 2", "", "", " 3 4", "", " 5 6"});
+  std::vector<float> v(4);
+  ASSERT_TRUE(read(src, "(/2f2.0//)", std::span<float>(v.data(), 2)).ok());
+  EXPECT_EQ(src.taken(), 4u);
+  ASSERT_TRUE(read(src, "(2f2.0)", std::span<float>(v.data() + 2, 2)).ok());
+  EXPECT_EQ(v, (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(src.seen, (std::vector<std::string>{" 1 2", " 3 4"}));
+  // A blank record a field is read from is seen, and the source passes it over.
+  ASSERT_TRUE(read(src, "(f2.0/)", v[0]).ok());
+  EXPECT_EQ(v[0], 5.0f);
+  EXPECT_EQ(src.seen.back(), "");
+
+  // A slash after the last item that meets the end of the source ends no read short; one that
+  // still has items to read does.
+  int a = 0;
+  ListSource one({" 7"});
+  EXPECT_TRUE(read(one, "(i2/)", a).ok());
+  EXPECT_EQ(a, 7);
+  ListSource again({" 7"});
+  EXPECT_EQ(read(again, "(i2/i2)", a, a).status, ReadResult::Status::kEnd);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Free form
 

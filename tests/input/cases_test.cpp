@@ -526,6 +526,62 @@ TEST(Cases, ADatasetOfNoCasesLeavesNoCommonYears) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A layout's slash takes its record as it comes
+
+// 110 cases of 6 variables in "(6F8.1)"; with `spacing`, an empty line after each case
+// ("after"), two ("after two") or one before it ("before").
+std::string six_variable_cases(const char* spacing = "") {
+  std::string text;
+  for (int i = 0; i < 110; ++i) {
+    if (std::string_view(spacing) == "before") text += "\n";
+    for (int j = 1; j <= 6; ++j) {
+      char field[16];
+      std::snprintf(field, sizeof field, "%8.1f", j * 100 + i * 0.7);
+      text += field;
+    }
+    text += "\n";
+    if (std::string_view(spacing) == "after") text += "\n";
+    if (std::string_view(spacing) == "after two") text += "\n\n";
+  }
+  return text;
+}
+
+TEST(Cases, ALayoutsSlashTakesTheEmptyLineAfterEachCaseAsItComes) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* format;
+    int cases;
+  };
+  std::string no_last_empty_line = six_variable_cases("after");
+  no_last_empty_line.pop_back();
+  const std::vector<Case> cases{
+      {"50 cases of a file with an empty line after each case", six_variable_cases("after"), "(6F8.1/)", 50},
+      {"every case of the file", six_variable_cases("after"), "(6F8.1/)", 110},
+      {"every case, the empty line after the last one missing", no_last_empty_line, "(6F8.1/)", 110},
+      {"an empty line before each case, taken by a leading slash", six_variable_cases("before"), "(/6F8.1)", 110},
+      {"two slashes take two empty lines after each case", six_variable_cases("after two"), "(6F8.1//)", 110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string answers = "1\n6\n" + std::to_string(c.cases) + "\n1951\n";
+    CasesRun single(answers + "(6F8.1)\n\n");
+    single.read(six_variable_cases());
+    ASSERT_FALSE(single.end) << single.console();
+
+    CasesRun run(answers + c.format + "\n\n");
+    run.read(c.content);
+    ASSERT_FALSE(run.end) << run.console();
+    EXPECT_EQ(count_of(run.console(), "***"), 0u) << run.console();
+    EXPECT_EQ(count_of(run.listing(), "***"), 0u) << run.listing();
+    ASSERT_EQ(run.ds.vars, 6);
+    EXPECT_EQ(run.ds.first_year, 1951);
+    for (int j = 1; j <= 6; ++j) EXPECT_EQ(run.column(j), single.column(j)) << "variable " << j;
+    expect_replays_alike(run, c.content);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The damage sweep: every record of a small file damaged alone
 
 // A case record: the year in 8 columns, then the values in F8.2 fields.

@@ -579,10 +579,9 @@ TEST(Series, BlankShortAndExtraRecordsAndTitlesThatMayBeValuesAreNamedByTheirLin
        edited(false, [](auto& l) { l.insert(l.begin() + 1, ""); }),
        {small::values(1, 1901, 1912), small::values(2, 1901, 1912), small::values(3, 1901, 1912)},
        {"*** Series 1: record 2 (line 2) is blank; it is passed over"}},
-      {"a line of blanks before a title leaves the title its own", three,
+      {"a line of blanks before a title parts the series without a word", three,
        edited(true, [](auto& l) { l.insert(l.begin() + 4, "      "); }),
-       {small::values(1, 1901, 1912), small::values(2, 1901, 1912), small::values(3, 1901, 1912)},
-       {"*** Series 2: record 1 (line 5) is blank; it is passed over"}},
+       {small::values(1, 1901, 1912), small::values(2, 1901, 1912), small::values(3, 1901, 1912)}, {}},
       {"a record cut short reads its missing values as zero", three,
        edited(false, [](auto& l) { l[1].resize(12); }),
        {joined(joined(small::values(1, 1901, 1907), zeros3), small::values(1, 1911, 1912)),
@@ -709,9 +708,9 @@ TEST(Series, OneSeriesWithAnEmptyLineAmongItsRecordsReadsItsLastRecord) {
 }
 
 TEST(Series, BlankRecordsAmongUnreadableOnesLeaveTheTitleAndTheRecovery) {
-  // As in the sixth-failure test, with an empty line before the title and one among the
-  // records that an I layout cannot read: the title is still the first record, the sixth
-  // failure is still the record of 5.5.
+  // As in the sixth-failure test, with an empty line before the title (passed without a word)
+  // and one among the records that an I layout cannot read: the title is still the first
+  // record, the sixth failure is still the record of 5.5.
   std::string content = "\nTree index\n";
   for (int r = 1; r <= 6; ++r) {
     if (r == 3) content += "   \n";
@@ -725,15 +724,171 @@ TEST(Series, BlankRecordsAmongUnreadableOnesLeaveTheTitleAndTheRecovery) {
   EXPECT_EQ(run.column(1), (std::vector<float>{6.5f, 0.5f}));
   EXPECT_NE(run.console().find("\n    *** Read format error in series     1 ***\n\n    5.5   0.5\n\n"), std::string::npos)
       << run.console();
-  for (const char* line : {"*** Series 1: record 1 (line 1) is blank; it is passed over",
-                           "*** Series 1: record 5 (line 5) is blank; it is passed over"}) {
-    EXPECT_EQ(count_of(run.console(), " " + std::string(line) + "\n"), 1u) << run.console();
-    EXPECT_EQ(count_of("\n" + run.listing(), "\n         " + std::string(line) + "\n"), 1u) << run.listing();
-  }
+  const std::string line = "*** Series 1: record 4 (line 5) is blank; it is passed over";
+  EXPECT_EQ(count_of(run.console(), "is blank"), 1u) << run.console();
+  EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
+  EXPECT_EQ(count_of("\n" + run.listing(), "\n         " + line + "\n"), 1u) << run.listing();
   EXPECT_EQ(count_of(run.console(), "record is taken as the series name"), 0u) << "the title stands first";
   expect_replays_alike(run, content, "(2F6.1)\n");
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Blank records the file means: a layout's slash, separators before titles
+
+namespace spaced {
+
+// Three series of 1901 to `last` in "(10F7.3)", series s holding s * 10 + (year - 1900) / 100,
+// with a title before each (titled) or none; an empty line after each value record when
+// `double_spaced`.
+std::vector<std::string> lines(bool titled, int last, bool double_spaced) {
+  std::vector<std::string> out;
+  for (int s = 1; s <= 3; ++s) {
+    if (titled) out.push_back("Site " + std::to_string(s) + " index");
+    std::string record;
+    for (int y = 1901; y <= last; ++y) {
+      char field[16];
+      std::snprintf(field, sizeof field, "%7.3f", s * 10 + (y - 1900) / 100.0);
+      record += field;
+      if ((y - 1900) % 10 == 0 || y == last) {
+        out.push_back(record);
+        if (double_spaced) out.push_back("");
+        record.clear();
+      }
+    }
+  }
+  return out;
+}
+
+std::string answers(bool titled, int last, const char* format) {
+  return std::string(titled ? "3" : "2") + "\nY\n1901\n" + std::to_string(last) + "\n" + format + "\n\n";
+}
+
+}  // namespace spaced
+
+TEST(Series, ALayoutsSlashTakesTheEmptyLineAfterEachRecordAsItComes) {
+  struct Case {
+    const char* name;
+    bool titled;
+    int last;  // 1920: full last records; 1912: last records of two values
+    std::vector<std::string> named;
+  };
+  // A series whose last record is short ends before the slash after it: the empty line after
+  // that record is left to the next read. Before a title it parts the series; in a file without
+  // titles it may stand for a lost first record of the next series, and is named.
+  const std::vector<Case> cases{
+      {"titled, full last records", true, 1920, {}},
+      {"titled, short last records", true, 1912, {}},
+      {"untitled, full last records", false, 1920, {}},
+      {"untitled, short last records", false, 1912,
+       {"*** Series 2: record 1 (line 4) is blank; it is passed over"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesRun single(spaced::answers(c.titled, c.last, "(10F7.3)"));
+    single.read(testing::joined_lines(spaced::lines(c.titled, c.last, false)));
+    ASSERT_FALSE(single.end) << single.console();
+    ASSERT_EQ(count_of(single.console(), "***"), 0u) << single.console();
+
+    const std::string content = testing::joined_lines(spaced::lines(c.titled, c.last, true));
+    SeriesRun run(spaced::answers(c.titled, c.last, "(10F7.3/)"));
+    run.read(content);
+    ASSERT_FALSE(run.end) << run.console();
+    testing::expect_same_data_set(run.ds, single.ds);
+    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
+    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
+    for (const std::string& line : c.named) EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
+    expect_replays_alike(run, content);
+  }
+}
+
+TEST(Series, BlankLinesWhereATitleIsDueOrAfterTheLastSeriesPassWithoutAWord) {
+  using Edit = std::function<void(std::vector<std::string>&)>;
+  struct Case {
+    const char* name;
+    bool titled;
+    Edit edit;
+    std::vector<std::string> named;
+  };
+  const std::vector<Case> cases{
+      {"empty lines at the top, before each title and at the end", true,
+       [](auto& l) {
+         for (const std::size_t at : {8u, 4u, 0u}) l.insert(l.begin() + static_cast<std::ptrdiff_t>(at), "");
+         l.insert(l.begin(), "   ");
+         l.insert(l.end(), {"", "\t", ""});
+       },
+       {}},
+      {"empty lines after the last series of a file without titles", false,
+       [](auto& l) { l.insert(l.end(), {"", ""}); }, {}},
+      // Values where the title is due: the blank record stands for the title.
+      {"a blanked title", true, [](auto& l) { l[4] = "      "; },
+       {"*** Series 2: record 2 (line 6) reads as values where a title is due, after a blank record (line 5): a title "
+        "may be missing or blanked, or a record doubled in lines 2 to 4 (series 1)"}},
+      // Between series without titles an empty line may stand for a lost first record.
+      {"an empty line between series without titles", false, [](auto& l) { l.insert(l.begin() + 3, ""); },
+       {"*** Series 2: record 1 (line 4) is blank; it is passed over"}},
+      {"an empty line at the top of a file without titles", false, [](auto& l) { l.insert(l.begin(), ""); },
+       {"*** Series 1: record 1 (line 1) is blank; it is passed over"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string answers = c.titled ? "3\nY\n1901\n1912\n(5F6.1)\n\n" : "2\nY\n1901\n1912\n(5F6.1)\n\n";
+    SeriesRun clean(answers);
+    clean.read(small::text(small::lines(c.titled)));
+    ASSERT_FALSE(clean.end) << clean.console();
+    std::vector<std::string> l = small::lines(c.titled);
+    c.edit(l);
+    const std::string content = small::text(l);
+    SeriesRun run(answers);
+    run.read(content);
+    ASSERT_FALSE(run.end) << run.console();
+    ASSERT_EQ(run.ds.vars, clean.ds.vars);
+    EXPECT_EQ(run.ds.first_year, clean.ds.first_year);
+    for (int j = 1; j <= clean.ds.vars; ++j) EXPECT_EQ(run.column(j), clean.column(j)) << "series " << j;
+    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
+    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
+    for (const std::string& line : c.named) {
+      EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
+      EXPECT_EQ(count_of("\n" + run.listing(), "\n         " + line + "\n"), 1u) << run.listing();
+    }
+    expect_replays_alike(run, content);
+  }
+}
+
+TEST(Series, TheBlankRecordsOfASeriesAreNamedByTheFirstAndThenCounted) {
+  // A double-spaced file read without a slash: each empty line is passed over.
+  const std::string content = testing::joined_lines(spaced::lines(true, 1920, true));
+  SeriesRun run(spaced::answers(true, 1920, "(10F7.3)"));
+  run.read(content);
+  ASSERT_FALSE(run.end) << run.console();
+  SeriesRun single(spaced::answers(true, 1920, "(10F7.3)"));
+  single.read(testing::joined_lines(spaced::lines(true, 1920, false)));
+  testing::expect_same_data_set(run.ds, single.ds);
+  // Series 1 at lines 1-5: its title, a record, the empty line, a record; the empty line after
+  // its last record is part of the separator before series 2's title.
+  const std::vector<std::string> named{
+      "*** Series 1: record 3 (line 3) is blank; it is passed over",
+      "*** Series 2: record 3 (line 8) is blank; it is passed over",
+      "*** Series 3: record 3 (line 13) is blank; it is passed over",
+  };
+  EXPECT_EQ(count_of(run.console(), "***"), named.size()) << run.console();
+  for (const std::string& line : named) EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
+
+  // Values of one series over many records: the first blank record by its line, the others
+  // counted with their first and last line, on console and listing.
+  SeriesRun one("1\n1901\n1940\n(10F7.3)\n\n");
+  const std::vector<std::string> all = spaced::lines(false, 1940, true);
+  const std::string first_series = testing::joined_lines(std::vector<std::string>(all.begin(), all.begin() + 8));
+  one.read(first_series);
+  ASSERT_FALSE(one.end) << one.console();
+  for (const std::string line : {"*** Series 1: record 2 (line 2) is blank; it is passed over",
+                                 "*** Series 1: 2 more blank records (lines 4 to 6) are passed over"}) {
+    EXPECT_EQ(count_of(one.console(), " " + line + "\n"), 1u) << one.console();
+    EXPECT_EQ(count_of("\n" + one.listing(), "\n         " + line + "\n"), 1u) << one.listing();
+  }
+  EXPECT_EQ(count_of(one.console(), "***"), 2u) << one.console();
+  expect_replays_alike(one, first_series);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The damage sweep
