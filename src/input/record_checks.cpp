@@ -78,6 +78,20 @@ std::size_t records_before_values(std::string_view layout) {
   return records.before_values();
 }
 
+std::optional<std::pair<std::string, std::size_t>> next_filled_record(InFile& file) {
+  const std::size_t at = file.position();
+  std::optional<std::pair<std::string, std::size_t>> next;
+  std::string record;
+  while (file.next_record(record)) {
+    if (!is_blank_record(record)) {
+      next.emplace(record, file.position());
+      break;
+    }
+  }
+  file.seek(at);
+  return next;
+}
+
 std::string filled_record(std::string_view record, std::size_t length) {
   const std::size_t end = record.find_last_not_of(" \t");
   std::string r(record.substr(0, end == std::string_view::npos ? 0 : end + 1));

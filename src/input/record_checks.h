@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/files.h"
@@ -43,6 +44,10 @@ class ValueRecords : public RecordSource {
   std::vector<std::size_t> lines_;
   std::vector<std::size_t> blank_lines_;
 };
+
+// The next record that is not blank and its line, the file left where it stands; none when
+// only blank records follow.
+std::optional<std::pair<std::string, std::size_t>> next_filled_record(InFile& file);
 
 // The number of records a read under `layout` takes before the first one it reads a field
 // from: those its leading slashes take as they come ("(/6F8.1)": 1). 0 for a layout that

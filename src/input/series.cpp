@@ -306,21 +306,6 @@ std::string lines_text(std::size_t first, std::size_t last) {
   return first == last ? "line " + text_of(first) : "lines " + text_of(first) + " to " + text_of(last);
 }
 
-// The next record that is not blank and its line, the file left where it stands.
-std::optional<std::pair<std::string, std::size_t>> next_filled_record(InFile& file) {
-  const std::size_t at = file.position();
-  std::optional<std::pair<std::string, std::size_t>> next;
-  std::string record;
-  while (file.next_record(record)) {
-    if (!is_blank_record(record)) {
-      next.emplace(record, file.position());
-      break;
-    }
-  }
-  file.seek(at);
-  return next;
-}
-
 constexpr float kUnread = std::numeric_limits<float>::quiet_NaN();
 constexpr char kNoNumber = '?';  // no numeric field reads this character
 

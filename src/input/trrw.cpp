@@ -22,7 +22,8 @@
 //   that leaves the series without its end value at the end of the file is named too;
 // - a decade record that ends before the last column of a value it holds reads the columns
 //   missing as blanks (a value of 0, or a value cut): the record is named, once per series (the
-//   last record of a series holds its values up to the end value only);
+//   last record of a series holds its values up to the end value only); where it is the file's
+//   last record, it holds no end value, and the line says that the series is dropped;
 // - a first decade record that begins a decade right after a blank record, or right after a
 //   record of the series that does not read (its id, and numbers but for a character or two),
 //   may have lost the first years of the series to that record: it is named; so is a first
@@ -77,6 +78,7 @@ int first_record_values(int year) {
 struct Warned {
   bool years = false;   // its records lost their step, or its first years may be lost
   bool columns = false; // a record lacks columns of its values
+  bool no_end = false;  // the series was named as ending without its end value
 };
 
 // A "***" line about series `s` on console and listing: `body` is the rest of the layout after
@@ -210,7 +212,7 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
     if (!read(file, "(a)", record).ok()) {
       // The end of the file; a series it interrupts is dropped. When a blank record inside it
       // stands where its end record would be, that record is named.
-      if (decade_records > 0 && blank_inside > 0 && !warned.years) {
+      if (decade_records > 0 && blank_inside > 0 && !warned.years && !warned.no_end) {
         warn_series(io, s, "blank record (line ',a,') at ',a,'; the file ends before the series'' end value: "
                     "the series is dropped'",
                     std::to_string(blank_inside), std::to_string(s.first_year + s.count));
@@ -314,10 +316,16 @@ void trrw(Io& io, TreeSeries& s, InFile& file, TrrwMode mode, char coord_code) {
       }
       if (field_end(mode, f) > text_end && !warned.columns && !out_of_step) {
         // The record ends before this value's last column: the columns missing read as blanks.
-        warn_series(io, s, "record of ',a,' (line ',a,') ends early, at its value of ',a,"
-                    "': the values missing read as zero'",
+        // Where nothing but blank records follows, the series has no end value: the end of the
+        // file drops it.
+        const bool last = !next_filled_record(file);
+        warn_series(io, s, last ? "record of ',a,' (line ',a,') ends early, at its value of ',a,"
+                                  "', and the file ends there: the series has no end value and is dropped'"
+                                : "record of ',a,' (line ',a,') ends early, at its value of ',a,"
+                                  "': the values missing read as zero'",
                     std::to_string(year), std::to_string(line), std::to_string(s.first_year + s.count));
         warned.columns = true;
+        warned.no_end = last;
       }
       if (static_cast<std::size_t>(s.count) >= s.values.size()) too_long(io, s.id, s.values.size());
       s.values[static_cast<std::size_t>(s.count)] =

@@ -288,6 +288,12 @@ TEST(Trrw, DecadeRecordsThatEndInsideTheirValuesAreNamedOnce) {
            ir("IDX", 1860, {9990}),
        " *** Series 1 IDX: record of 1856 (line 1) ends early, at its value of 1857" + zero,
        scaled({1001, 1, 0, 0}, 0.001f)},
+      // The file's last record, without its end value: the end of the file drops the series.
+      {"ring widths: the file's last record ends before its end value", TrrwMode::MR,
+       mr("ABC01", 1858, {1, 2}) + mr("ABC01", 1860, {3, 4, 5}) + "\n  \n",
+       " *** Series 1 ABC01: record of 1860 (line 2) ends early, at its value of 1863, and the file ends there: the "
+       "series has no end value and is dropped\n",
+       {}},
   };
   expect_read_and_named(cases);
 }
