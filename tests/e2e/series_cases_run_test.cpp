@@ -262,6 +262,69 @@ TEST(SeriesCasesRun, AnEmptyLineWithinACaseIsPassedOverAndNamed) {
   EXPECT_EQ(listings[1].erase(on_listing + 1, named.size() + 10), listings[0]);
 }
 
+// A file written with an empty line after each record, read with a layout that ends in a slash:
+// the run writes the files of the single-spaced file read without the slash, without a word.
+TEST(SeriesCasesRun, ADoubleSpacedFileReadWithASlashWritesTheFilesOfTheSingleSpacedOne) {
+  const auto value = [](int year, int k) { return 10.0 + ((year * 37 + k * 11) % 97) * 0.25; };
+  // Casewise: 90 cases of 6 values from 1901. Series: three titled series of 1901 to `last`,
+  // 10 values to a record.
+  const auto casewise = [&](bool spaced) {
+    std::string text;
+    for (int year = 1901; year <= 1990; ++year) {
+      for (int k = 0; k < 6; ++k) text += printed("%8.2f", value(year, k));
+      text += spaced ? "\n\n" : "\n";
+    }
+    return text;
+  };
+  const auto series = [&](bool spaced, int last) {
+    std::string text;
+    for (int s = 0; s < 3; ++s) {
+      text += "Site " + std::to_string(s + 1) + "\n";
+      for (int year = 1901; year <= last; ++year) {
+        text += printed("%7.3f", value(year, s) * 0.1);
+        if ((year - 1900) % 10 == 0 || year == last) text += spaced ? "\n\n" : "\n";
+      }
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string single;
+    std::string spaced;
+    std::string answers;  // with the layout as "%"
+  };
+  const std::vector<Case> cases{
+      {"casewise, every case", casewise(false), casewise(true), "5\n\n1\n6\n90\n1901\n%\n"},
+      {"casewise, fewer cases than the file holds", casewise(false), casewise(true), "5\n\n1\n6\n70\n1911\n%\n"},
+      {"series whose last records are full", series(false, 1990), series(true, 1990),
+       "4\n\n3\nY\n1901\n1990\n%\n"},
+      {"series whose last records are short", series(false, 1985), series(true, 1985),
+       "4\n\n3\nY\n1901\n1985\n%\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool cased = c.answers[0] == '5';
+    std::map<std::string, std::string> files[2];
+    for (int d = 0; d < 2; ++d) {
+      std::string answers = c.answers;
+      answers.replace(answers.find('%'), 1, d == 0 ? (cased ? "(6F8.2)" : "(10F7.3)") : (cased ? "(6F8.2/)" : "(10F7.3/)"));
+      Sandbox box;
+      put_example_chronologies(box);
+      box.put("y.txt", d == 0 ? c.single : c.spaced);
+      const RunResult r = box.run(kStart + "x.crn\n2\n\n\n\n\ny.txt\n" + answers + "\n\n\n1921\n1980\n" + kRegression +
+                                  std::string(8, '\n'));
+      ASSERT_EQ(r.status, 0) << r.console;
+      EXPECT_TRUE(r.console.ends_with(" Finished with non-prewhitened lunvoOSX reconstructions\n")) << r.console;
+      EXPECT_EQ(r.console.find("*** "), std::string::npos) << r.console;
+      files[d] = box.files_starting("lunvoOSX_");
+      files[d].erase("lunvoOSX_out.txt");
+      files[d].erase("lunvoOSX_log.txt");
+      if (d == 1) expect_replay_alike(box, r);
+    }
+    EXPECT_EQ(files[1], files[0]);
+  }
+}
+
 TEST(SeriesCasesRun, AnEmptyDataSetEndsItsReplayLikeTheRunThatLoggedIt) {
   struct Case {
     std::string name;
