@@ -242,6 +242,15 @@ void ask_new_format(Io& io, SeriesLayout& s, int row_capacity) {
   ask_layout_questions(io, s, row_capacity, Question::kFormat, false);
 }
 
+// A "***" line about series k on console and listing: `body` is the rest of the layout after
+// "Series K: ", its items follow. Every count and line is a text item.
+template <class... A>
+void name_in_series(Io& io, int k, std::string_view body, const A&... a) {
+  const std::string rest = std::string(body) + ")";
+  io.con("(1x,'*** Series ',a,': " + rest, std::to_string(k), a...);
+  io.lst("(t10,'*** Series ',a,': " + rest, std::to_string(k), a...);
+}
+
 // The first record of the call that did not read and was not a series' title.
 struct DamagedRecord {
   int series = 0;  // 0: none
@@ -266,10 +275,8 @@ std::string fate_of(bool title, std::size_t first, std::size_t last) {
 void name_failed_record(Io& io, int k, std::size_t start, std::size_t before, std::size_t line,
                         std::string_view reason, bool title) {
   const std::string fate = fate_of(title, before + 1, line - 1);
-  io.con("(1x,'*** Series ',a,': record ',a,' (line ',a,') does not read: ',a,'; ',a)", std::to_string(k),
-         std::to_string(line - start), std::to_string(line), reason, fate);
-  io.lst("(t10,'*** Series ',a,': record ',a,' (line ',a,') does not read: ',a,'; ',a)", std::to_string(k),
-         std::to_string(line - start), std::to_string(line), reason, fate);
+  name_in_series(io, k, "record ',a,' (line ',a,') does not read: ',a,'; ',a", std::to_string(line - start),
+                 std::to_string(line), reason, fate);
 }
 
 // The file ends inside a series: the run stops. When a record did not read before, the reads
@@ -291,15 +298,6 @@ void name_failed_record(Io& io, int k, std::size_t start, std::size_t before, st
 constexpr std::size_t kFillMargin = 128;
 
 std::string text_of(std::size_t n) { return std::to_string(n); }
-
-// A "***" line about series k on console and listing: `body` is the rest of the layout after
-// "Series K: ", its items follow. Every count and line is a text item.
-template <class... A>
-void name_in_series(Io& io, int k, std::string_view body, const A&... a) {
-  const std::string rest = std::string(body) + ")";
-  io.con("(1x,'*** Series ',a,': " + rest, std::to_string(k), a...);
-  io.lst("(t10,'*** Series ',a,': " + rest, std::to_string(k), a...);
-}
 
 // "line 5" or "lines 5 to 7".
 std::string lines_text(std::size_t first, std::size_t last) {
@@ -509,23 +507,16 @@ void name_shape(Io& io, int k, std::size_t start, const SeriesLayout& s, const V
   if (shape.short_record > 0) {
     const std::size_t line = lines[shape.short_record - 1];
     const std::string year = std::to_string(s.first + static_cast<int>(shape.lacking) - 1);
-    io.con("(1x,'*** Series ',a,': record ',a,' (line ',a,') ends before value ',a,' (',a,"
-           "'): the values missing read as zero')",
-           std::to_string(k), text_of(line - start), text_of(line), text_of(shape.lacking), year);
-    io.lst("(t10,'*** Series ',a,': record ',a,' (line ',a,') ends before value ',a,' (',a,"
-           "'): the values missing read as zero')",
-           std::to_string(k), text_of(line - start), text_of(line), text_of(shape.lacking), year);
+    name_in_series(io, k, "record ',a,' (line ',a,') ends before value ',a,' (',a,'): the values missing read as zero'",
+                   text_of(line - start), text_of(line), text_of(shape.lacking), year);
   }
   if (shape.more_values) {
     const std::size_t line = lines.back();
-    io.con("(1x,'*** Series ',a,': record ',a,' (line ',a,') holds values past ',a,"
-           "', its last year: a record may be missing or doubled in lines ',a,' to ',a)",
-           std::to_string(k), text_of(line - start), text_of(line), std::to_string(s.last), text_of(lines.front()),
-           text_of(line));
-    io.lst("(t10,'*** Series ',a,': record ',a,' (line ',a,') holds values past ',a,"
-           "', its last year: a record may be missing or doubled in lines ',a,' to ',a)",
-           std::to_string(k), text_of(line - start), text_of(line), std::to_string(s.last), text_of(lines.front()),
-           text_of(line));
+    name_in_series(io, k,
+                   "record ',a,' (line ',a,') holds values past ',a,', its last year: a record may be missing or"
+                   " doubled in lines ',a,' to ',a",
+                   text_of(line - start), text_of(line), std::to_string(s.last), text_of(lines.front()),
+                   text_of(line));
   }
 }
 
@@ -568,12 +559,10 @@ void pass_separators(InFile& file, const SeriesLayout& s) {
 void check_record_after(Io& io, InFile& file, int k, const SeriesLayout& s, const SeriesLines& last) {
   const auto next = next_filled_record(file);
   if (!next || !reads_as_values(next->first, s.format, static_cast<std::size_t>(s.years()))) return;
-  io.con("(1x,'*** Series ',a,': the record after its values (line ',a,') reads as values: a record may be"
-         " doubled in lines ',a,' to ',a,', or the file hold years after ',a)",
-         std::to_string(k), text_of(next->second), text_of(last.first), text_of(last.last), std::to_string(s.last));
-  io.lst("(t10,'*** Series ',a,': the record after its values (line ',a,') reads as values: a record may be"
-         " doubled in lines ',a,' to ',a,', or the file hold years after ',a)",
-         std::to_string(k), text_of(next->second), text_of(last.first), text_of(last.last), std::to_string(s.last));
+  name_in_series(io, k,
+                 "the record after its values (line ',a,') reads as values: a record may be doubled in lines ',a,"
+                 "' to ',a,', or the file hold years after ',a",
+                 text_of(next->second), text_of(last.first), text_of(last.last), std::to_string(s.last));
 }
 
 }  // namespace
