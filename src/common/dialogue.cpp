@@ -33,13 +33,51 @@ constexpr std::string_view kPastField =
 
 constexpr std::string_view kBlanks = " \t";
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// True when the characters typed past a field (`rest`: not empty, the blanks after it dropped)
+// leave the number the field holds as it is, so that the answer is taken as the field reads it:
+// - zeros that go on with the decimals after a point inside the field: "0.1000" at five
+//   characters is 0.100, "85.00" at four is 85.0;
+// - a point, alone or with zeros after it, just after a field that holds a whole number (a sign
+//   and digits, no point, no exponent): "1901." at four characters is 1901, "2.0" at one is 2.
+//   Not where the conversion implies decimals: "(f5.3)" reads "12345" as 12.345, and the point
+//   of "12345." would make it 12345.
+// The field must end in the number's last digit (or its point): blanks between the field and
+// the characters past it start another word ("1901 .", "0.100 0"), and an exponent after the
+// decimals is not extended by zeros ("1.0e0" and "0" make e00, "1.0+3" and "0" make +30).
+// Any other character past the field would change the number: " 1930", "19400", "1.0001".
+bool reads_the_same(std::string_view field, std::string_view rest, int implied) {
+  const auto digits_only = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return is_digit(c); });
+  };
+  const std::size_t point = field.find('.');
+  if (point != std::string_view::npos) {
+    return rest.find_first_not_of('0') == std::string_view::npos && digits_only(field.substr(point + 1));
+  }
+  if (implied > 0 || rest[0] != '.' || rest.find_first_not_of('0', 1) != std::string_view::npos) return false;
+  std::string_view number = field.substr(std::min(field.find_first_not_of(kBlanks), field.size()));
+  if (!number.empty() && (number[0] == '+' || number[0] == '-')) number.remove_prefix(1);
+  return !number.empty() && digits_only(number);
+}
+
+// The answer as the reason lines show it: each tab as one blank. A tab echoed as it is would
+// move the rest of the line to the console's next tab stop; as one blank, every character of
+// the answer keeps its column, so that the characters the question reads can be counted on the
+// line, and the number fields read a tab as a blank anyway.
+std::string shown(std::string_view answer) {
+  std::string text(answer);
+  std::replace(text.begin(), text.end(), '\t', ' ');
+  return text;
+}
+
 }  // namespace
 
-bool within_field(Io& io, std::string_view line, int field) {
+bool within_field(Io& io, std::string_view line, int field, int implied) {
   const std::size_t cut = static_cast<std::size_t>(std::max(field, 0));
-  if (line.size() <= cut || line.find_first_not_of(kBlanks, cut) == std::string_view::npos) return true;
-  const std::string_view typed = line.substr(0, line.find_last_not_of(kBlanks) + 1);
-  io.con(kPastField, typed, std::to_string(field) + (field == 1 ? " character" : " characters"));
+  const std::string_view typed = line.substr(0, line.find_last_not_of(kBlanks) + 1);  // all blanks: none
+  if (typed.size() <= cut || reads_the_same(typed.substr(0, cut), typed.substr(cut), implied)) return true;
+  io.con(kPastField, shown(typed), std::to_string(field) + (field == 1 ? " character" : " characters"));
   return false;
 }
 
@@ -100,8 +138,28 @@ int typed_field(const Prompt& prompt, std::string_view conversion) {
   return width > 0 && width < prompt.width ? width : prompt.width;
 }
 
-// The characters a typed number's question reads; 0 for the answers that are not numbers.
-int number_field(const Step<char>&) { return 0; }
+// The decimals a conversion implies where a typed number holds no point: d of "(f5.3)"; none
+// for an integer field ("(i4)").
+int implied_decimals(std::string_view conversion) {
+  const std::size_t letter = conversion.find_first_not_of("( ");
+  if (letter == std::string_view::npos || std::string_view("FfEeDdGg").find(conversion[letter]) == std::string_view::npos) {
+    return 0;
+  }
+  const std::size_t point = conversion.find('.', letter);
+  int decimals = 0;
+  for (std::size_t i = point == std::string_view::npos ? conversion.size() : point + 1;
+       i < conversion.size() && is_digit(conversion[i]); ++i) {
+    decimals = decimals * 10 + (conversion[i] - '0');
+  }
+  return decimals;
+}
+
+// The characters a typed number's question reads; 0 for the answers that are not numbers. A
+// one-character step whose answer is an option number names the one-digit conversion "(i1)":
+// it reads one character, and its value stays the character.
+int number_field(const Step<char>& step) {
+  return step.conversion.empty() ? 0 : typed_field(step.prompt, step.conversion);
+}
 int number_field(const Step<int>& step) { return typed_field(step.prompt, step.conversion); }
 int number_field(const Step<float>& step) { return typed_field(step.prompt, step.conversion); }
 int number_field(const Step<std::string>& step) {
@@ -169,7 +227,8 @@ std::string_view answer_text(std::string_view buffer) {
 constexpr std::string_view kNotLoggable = "(/t5,'*** ',a,' would be logged as ',a,': enter another value ***')";
 
 void say_why(Io& io, std::string_view answer, const std::string& field) {
-  io.con(kNotLoggable, answer_text(answer), field);
+  const std::string text = shown(answer);
+  io.con(kNotLoggable, answer_text(text), field);
 }
 
 std::string log_text(std::string_view layout, const char& value) { return fmt(layout, one_char(value)); }
@@ -213,13 +272,14 @@ Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group) {
     return Reply::kAnswer;
   }
   const int field = number_field(step);
+  const int implied = implied_decimals(step.conversion);
   std::string buffer;
   std::string line;
   for (;;) {
     if (step.show) step.show(io);
     const Reply reply = read_answer(io, step.prompt, buffer, &line);
     if (reply != Reply::kAnswer) return reply;
-    if (field > 0 && !within_field(io, line, field)) continue;
+    if (field > 0 && !within_field(io, line, field, implied)) continue;
     T candidate{};
     if (!from_buffer(buffer, step.conversion, candidate)) continue;
     if (step.accept && !step.accept(candidate)) continue;

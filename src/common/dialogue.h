@@ -70,11 +70,16 @@ struct Prompt {
 Reply read_answer(Io& io, const Prompt& prompt, std::string& buffer, std::string* line = nullptr);
 
 // A typed number must lie within the characters its question reads (its answer buffer, or the
-// narrower field of its conversion): anything but blanks past the first `field` characters of
-// the console line would be cut off unseen. False after the
-// console line "*** 19400 is longer than the 4 characters this question reads: enter another
-// value ***" (the line as typed, leading blanks kept); nothing is logged.
-bool within_field(Io& io, std::string_view line, int field);
+// narrower field of its conversion): characters past the first `field` characters of the
+// console line that would change the number would be cut off unseen. Blanks after the number
+// are ignored, and so are characters that leave the number as the field reads it: zeros that
+// go on with the decimals after a point inside the field ("0.1000" at five characters), or a
+// point after a whole number, with zeros after it or none ("1901." at four, "2.0" at one),
+// unless the conversion implies `implied` decimals ("12345." under "(f5.3)", which reads
+// "12345" as 12.345). False after the console line "*** 19400 is longer than the 4 characters
+// this question reads: enter another value ***" (the line as typed, leading blanks kept, a tab
+// shown as a blank); nothing is logged.
+bool within_field(Io& io, std::string_view line, int field, int implied = 0);
 
 // The answer field of a one-character step as a text item.
 inline std::string_view one_char(const char& c) { return std::string_view(&c, 1); }
@@ -104,18 +109,21 @@ bool as_logged(std::string_view log, std::string_view replay, float& value);
 
 // Says on the console why a typed number is asked again although the question accepts it: its
 // log line (layout `log`) would not give it back ("*** 1000 would be logged as *****: enter
-// another value ***"). `answer` is the answer as typed; nothing is logged.
+// another value ***"). `answer` is the answer as typed (shown with a tab as a blank); nothing
+// is logged.
 void say_not_logged(Io& io, std::string_view answer, std::string_view log, int value);
 void say_not_logged(Io& io, std::string_view answer, std::string_view log, float value);
 
-// One question, described as data. T is char (one-letter answers and menu letters), int or
+// One question, described as data. T is char (one-letter answers and menu options), int or
 // float (converted with `conversion`), or std::string (the buffer itself: names, layouts, title;
 // or a number that the caller converts from the buffer, when `conversion` is set).
 template <class T>
 struct Step {
   Prompt prompt;
   // Numeric steps: the short layout that converts the buffer. A text step that holds a number
-  // names the conversion its caller applies, so that the number is held to its field as well.
+  // names the conversion its caller applies, and a one-character step whose answer is an option
+  // number names "(i1)", so that the number is held to its field as well (the value stays the
+  // buffer, or its character).
   std::string_view conversion;
   // Interactive: applies the blank default and normalisation, then checks the value; false
   // brings the question back without a message. Empty: every converted answer is accepted.
@@ -135,11 +143,12 @@ struct Step {
 // Asks one step. Interactive: re-asks until the answer converts and is accepted, then writes
 // the log line (to `group` when given, else to the log file at once); returns kBack or kHelp
 // for those answers when the step allows them. A typed number that reaches past the characters
-// its question reads is asked again after a console line that says so ("*** 19400 is longer
-// than the 4 characters this question reads: enter another value ***"), and an accepted number
-// whose log line would not give it back as an accepted value after a console line that shows
-// how it would be logged ("*** 1000 would be logged as *****: enter another value ***"); other
-// re-asks are silent. Replay: reads the value and returns kAnswer.
+// its question reads with characters that would change it (see `within_field`) is asked again
+// after a console line that says so ("*** 19400 is longer than the 4 characters this question
+// reads: enter another value ***"), and an accepted number whose log line would not give it
+// back as an accepted value after a console line that shows how it would be logged ("*** 1000
+// would be logged as *****: enter another value ***"); other re-asks are silent. Replay: reads
+// the value and returns kAnswer.
 template <class T>
 Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group = nullptr);
 

@@ -265,7 +265,7 @@ char interactive(Io& io, const Variant& v, std::vector<Coord>& coords, std::stri
   const std::string prompt = menu_prompt(v);
   const Step<char> source{
       .prompt = {prompt, 1, kStop},
-      .conversion = {},
+      .conversion = "(i1)",
       .accept =
           [&v](char& c) {
             if (c == ' ') c = '0';

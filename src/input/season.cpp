@@ -106,7 +106,7 @@ const Step<char> kFormatMenu{
                "3x,'5. (enter your own?) e.g. any monthly data'/"
                "3x,'Enter format number (h for help)',t45,'==> ',$)",
                1, kHelp},
-    .conversion = {},
+    .conversion = "(i1)",
     .accept = {},
     .log = "(1x,'Climate format option:',t38,a)",
     .replay = "(t38,a)",

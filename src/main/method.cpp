@@ -37,7 +37,7 @@ const Step<char> kMethod{
                "latter is the orthogonal spatial'/ 1x,'regression method of J.L. Oslund. Take your choice:'/ "
                "t5,'Point-by-Point Regression      (1)'/ t5,'Orthogonal Spatial Regression  (2)',t45,'==> ',$)",
                1, kStop},
-    .conversion = {},
+    .conversion = "(i1)",
     .accept = [](char& c) { return c == kPointByPoint || c == kSpatial; },
     .log = {},
     .replay = "(t38,a)",

@@ -76,7 +76,7 @@ const Step<char> kCriterion{
                "t5,'Maximum adjusted r-square   (3)'/"
                "t5,'Minimum aic criterion       (4)',t45,'==> ',$)",
                1, kStop},
-    .conversion = {},
+    .conversion = "(i1)",
     .accept = [](char& c) { return c >= '1' && c <= '4'; },
     .log = {},
     .replay = "(t38,a)",

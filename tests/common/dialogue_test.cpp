@@ -173,7 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoggedCase{"PercentRounded", &kPercent, "85.4\n", 85.0f, 1, " percent:                          85.\n"},
         LoggedCase{"PercentRoundedUpToOneHundred", &kPercent, "99.5\n", 100.0f, 1,
                    " percent:                         100.\n"},
-        LoggedCase{"PercentWithExponent", &kPercent, "9e1\n", 90.0f, 1, " percent:                          90.\n"}),
+        LoggedCase{"PercentWithExponent", &kPercent, "9e1\n", 90.0f, 1, " percent:                          90.\n"},
+        // The number fields read a tab as a blank: "10<tab>00" is 1000; the line shows the tab as one.
+        LoggedCase{"TabShownAsABlank", &kTenths, "10\t00\n999.9\n", 999.9f, 2,
+                   " t cutoff:                       999.9\n",
+                   {"    *** 10 00 would be logged as *****: enter another value ***"}}),
     [](const ::testing::TestParamInfo<LoggedCase>& i) { return std::string(i.param.name); });
 
 // Steps of each kind for the field rule, each with a log line that shows the value taken.
@@ -211,6 +215,15 @@ const Step<std::string> kName{
     .replay = {},
     .replayed = {},
 };
+// A menu of option numbers: one character, the letters "H", "B" and "/" before the field rule.
+const Step<char> kMenu{
+    .prompt = {"(1x,'M',$)", 1, kStop | kBack | kHelp},
+    .conversion = "(i1)",
+    .accept = {},
+    .log = "(1x,'menu:',t38,a)",
+    .replay = "(t38,a)",
+    .replayed = {},
+};
 const Step<char> kLetter{
     .prompt = {"(1x,'Y/N',$)", 1, kStop},
     .conversion = {},
@@ -244,7 +257,7 @@ std::string past(const char* typed, const char* characters) {
 
 class TypedField : public ::testing::TestWithParam<FieldCase> {};
 
-TEST_P(TypedField, AnAnswerReachingPastTheFieldIsAskedAgainUnlogged) {
+TEST_P(TypedField, CharactersPastTheFieldThatWouldChangeTheNumberAreAskedAgainUnlogged) {
   const FieldCase& c = GetParam();
   ScriptedIo d(c.answers, Opened::kLogOnly);
   std::optional<Reply> reply;
@@ -284,7 +297,50 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"TextAsBefore", &ask_step<std::string, kName>, "Ridge Road\n", Reply::kAnswer, {},
                   " name:                            Ridge\n"},
         FieldCase{"LetterAsBefore", &ask_step<char, kLetter>, "yes\n", Reply::kAnswer, {},
-                  " letter:                             y\n"}),
+                  " letter:                             y\n"},
+        // A menu's option number is held to its one character as any typed number is.
+        FieldCase{"MenuOptionTooLong", &ask_step<char, kMenu>, "12\n10\n2\n", Reply::kAnswer,
+                  {past("12", "1 character"), past("10", "1 character")}, " menu:                               2\n"},
+        FieldCase{"MenuOptionWithATrailingPoint", &ask_step<char, kMenu>, "2.\n", Reply::kAnswer, {},
+                  " menu:                               2\n"},
+        FieldCase{"MenuBlankAsBefore", &ask_step<char, kMenu>, "\n", Reply::kAnswer, {},
+                  " menu:                                \n"},
+        FieldCase{"MenuHelpAsBefore", &ask_step<char, kMenu>, "help\n", Reply::kHelp, {}, ""},
+        FieldCase{"MenuBackAsBefore", &ask_step<char, kMenu>, "back\n", Reply::kBack, {}, ""},
+        FieldCase{"MenuStopAsBefore", &ask_step<char, kMenu>, "/ now\n", std::nullopt, {}, ""},
+        // Characters past the field that leave its number as it reads are taken: zeros that go on
+        // with the decimals of a point inside the field, or a point after a whole number.
+        FieldCase{"ZerosAfterThePointInTheField", &ask_step<float, kLevelOfFive>, "0.1000\n", Reply::kAnswer, {},
+                  " level:                          0.100\n"},
+        FieldCase{"ZerosAfterTheDecimalsInTheField", &ask_step<float, kLevelOfFive>, "0.0500\n", Reply::kAnswer, {},
+                  " level:                          0.050\n"},
+        FieldCase{"ZerosAfterAPointWithoutDecimals", &ask_step<float, kPercent>, "85.00\n", Reply::kAnswer, {},
+                  " percent:                          85.\n"},
+        FieldCase{"YearWithATrailingPoint", &ask_step<int, kYear>, "1901.\n", Reply::kAnswer, {},
+                  " new first year:                  1901\n"},
+        FieldCase{"YearWithAPointAndZeros", &ask_step<int, kYear>, "1901.05\n1901.00\n", Reply::kAnswer,
+                  {past("1901.05", "4 characters")}, " new first year:                  1901\n"},
+        FieldCase{"DigitWithAPointAndZeros", &ask_step<int, kDigit>, "2.5\n2.0 \n", Reply::kAnswer,
+                  {past("2.5", "1 character")}, " digit:                              2\n"},
+        // "00123" reads as 0.123 under the field's implied decimals; "00123." would be 123.
+        FieldCase{"TrailingPointAfterImpliedDecimals", &ask_step<float, kLevelOfFive>, "00123.\n00123.0\n00123\n",
+                  Reply::kAnswer, {past("00123.", "5 characters"), past("00123.0", "5 characters")},
+                  " level:                          0.123\n"},
+        FieldCase{"ExponentNotExtendedByZeros", &ask_step<float, kLevelOfFive>, "1.0e00\n1.0+00\n1.0e0\n",
+                  Reply::kAnswer, {past("1.0e00", "5 characters"), past("1.0+00", "5 characters")},
+                  " level:                          1.000\n"},
+        FieldCase{"ExponentBeforeATrailingPoint", &ask_step<float, kPercent>, "1e20.\n90\n", Reply::kAnswer,
+                  {past("1e20.", "4 characters")}, " percent:                          90.\n"},
+        // A blank between the field and the characters past it starts another word.
+        FieldCase{"BlankBeforeThePoint", &ask_step<int, kYear>, "1901 .\n190 .\n1901\n", Reply::kAnswer,
+                  {past("1901 .", "4 characters"), past("190 .", "4 characters")},
+                  " new first year:                  1901\n"},
+        FieldCase{"BlankBeforeTheZeros", &ask_step<float, kLevelOfFive>, "0.100 0\n0.1\n", Reply::kAnswer,
+                  {past("0.100 0", "5 characters")}, " level:                          0.100\n"},
+        // The reason line shows a tab as one blank, in the tab's column.
+        FieldCase{"TabShownAsABlank", &ask_step<int, kYear>, "\t1930\n1930\t1\n1930\t\n", Reply::kAnswer,
+                  {past(" 1930", "4 characters"), past("1930 1", "4 characters")},
+                  " new first year:                  1930\n"}),
     [](const ::testing::TestParamInfo<FieldCase>& i) { return std::string(i.param.name); });
 
 TEST(TypedNumber, ALineTheCallerWritesRoundsTheValueTheSameWay) {

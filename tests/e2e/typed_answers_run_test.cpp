@@ -1,12 +1,13 @@
 // Whole runs on the shipped example's real chronologies with typed numbers that carry decimals
 // or exponents, reach past the characters their question reads, or do not fit the log field they
-// are written to, at each question whose answer is a logged number: either the number is asked
-// again, or the run goes on with the value its log line holds, so that the replay of the log
-// writes the same listing and files. Also the casewise beginning year, which its reader converts
-// itself.
+// are written to, at each question whose answer is a logged number, and at the menus whose
+// answer is an option number: either the number is asked again, or the run goes on with the
+// value its log line holds, so that the replay of the log writes the same listing and files.
+// Also the casewise beginning year, which its reader converts itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,25 +22,49 @@ namespace {
 // The answers of a run, one member per question (or pair of questions) that takes a number; the
 // defaults make a run through orthogonal spatial regression with the t-statistic criterion.
 struct Answers {
+  std::string predictor_coords = "\n";      // the tree-ring coordinates menu: none
   std::string new_years = "1850\n2004\n";  // the predictors' new common period
   std::string ar_years = "1860\n2000\n";   // the predictors' autoregression period
+  std::string predictands = "y.crn\n2\n\n\nn\nn\n";  // the predictand data set, its menus and questions
   std::string calibration = "1900\n1980\n";
+  std::string method = "2\n";
   std::string predictand_percent = "90\n";
   std::string level = "0.05\n";
   std::string predictor_percent = "90\n";
   std::string criterion = "1\n2\n";  // the criterion and its cut-off
 
   std::string text() const {
-    return "\nN\nn\nn\nTyped answers\nx.crn\n2\n\nn\n" + new_years + "y\n" + ar_years + "n\ny.crn\n2\n\n\nn\nn\n" +
-           calibration + "2\n2\n" + predictand_percent + level + "2\n2\n" + predictor_percent + criterion + "S\n" +
-           std::string(12, '\n');
+    return "\nN\nn\nn\nTyped answers\nx.crn\n2\n" + predictor_coords + "n\n" + new_years + "y\n" + ar_years + "n\n" +
+           predictands + calibration + method + "2\n" + predictand_percent + level + "2\n2\n" + predictor_percent +
+           criterion + "S\n" + std::string(12, '\n');
   }
 };
+
+// Monthly climate data in place of the predictand chronologies, from "c.txt": one dataset, its
+// January values (noise: no regression model passes, in the replay as in the run), with the
+// answers at the climate coordinates menu and at the format menu.
+std::string climate_predictands(const std::string& coords, const std::string& format) {
+  return "c.txt\n3\n" + coords + "1\n" + format + "1\n\nn\nn\n";
+}
+
+// One dataset in format 1 ("(i4,12f5.1)" after its title record) over the predictors' period.
+std::string climate_file() {
+  std::string text = "Noise\n";
+  const std::vector<int> values = index_values(7, 155);
+  for (int k = 0; k < 155; ++k) {
+    char value[8];
+    std::snprintf(value, sizeof value, "%5.1f", values[static_cast<std::size_t>(k)] / 10.0);
+    text += right_justified(1850 + k, 4);
+    for (int m = 0; m < 12; ++m) text += value;
+    text += "\n";
+  }
+  return text;
+}
 
 struct TypedCase {
   const char* name;
   std::string Answers::*question;
-  const char* typed;
+  std::string typed;
   const char* prompt;      // text of the question's prompt
   std::size_t prompts;     // times it stands on the console
   const char* log;         // the log line of the value taken
@@ -62,12 +87,18 @@ std::vector<std::string> reason_lines(const std::string& console) {
   return lines;
 }
 
-// The run's own files as they stand (the log file aside), the listing from the title on: the
-// same in an interactive run and in its replay.
+// The run's own files as they stand (the log file aside), the listing from the title on and
+// without the blanks that end its lines (a replay lists the climate reader's layout and mask
+// lines padded to their fields): the same in an interactive run and in its replay.
 std::map<std::string, std::string> run_files(const Sandbox& box) {
   std::map<std::string, std::string> files = box.files_starting("lunvoOSX_");
   files.erase("lunvoOSX_log.txt");
-  files["lunvoOSX_out.txt"] = box.listing_after_title();
+  std::string listing;
+  for (std::string line : split_records(box.listing_after_title())) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    listing += line + "\n";
+  }
+  files["lunvoOSX_out.txt"] = listing;
   return files;
 }
 
@@ -79,6 +110,7 @@ TEST_P(TypedNumbers, AreAskedAgainOrTakenAsLoggedSoThatTheReplayWritesTheSameFil
   answers.*c.question = c.typed;
   Sandbox box;
   put_example_chronologies(box);
+  box.put("c.txt", climate_file());
   const RunResult r = box.run(answers.text());
   ASSERT_NE(r.console.find("Long (L) or Short (S) regression output"), std::string::npos) << r.console;
   EXPECT_EQ(count_of(r.console, c.prompt), c.prompts) << r.console;
@@ -94,6 +126,11 @@ TEST_P(TypedNumbers, AreAskedAgainOrTakenAsLoggedSoThatTheReplayWritesTheSameFil
 }
 
 constexpr const char* kPercentPrompt = "Enter the cumulative percent (e.g. 80, 90) ==> ";
+
+std::string longer(const char* typed, const char* characters) {
+  return std::string("    *** ") + typed + " is longer than the " + characters +
+         " this question reads: enter another value ***";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     EachQuestion, TypedNumbers,
@@ -134,7 +171,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "    *** -100 would be logged as *****: enter another value ***"}},
         TypedCase{"ProbabilityOutsideItsField", &Answers::criterion, "2\n12.5\n.05\n", "Enter the probability level",
                   2, " Probability level cutoff:       0.050",
-                  {"    *** 12.5 would be logged as *****: enter another value ***"}}),
+                  {"    *** 12.5 would be logged as *****: enter another value ***"}},
+        // Zeros past the field after its decimals leave the level as the field reads it.
+        TypedCase{"LevelWithZerosPastItsField", &Answers::level, "0.1000\n", "Enter the significance level", 1,
+                  " Screening Alpha Level:          0.100"},
+        // A menu reads one character: "12" is asked again, and the next answer is the option
+        // taken, not the answer to the question after the menu. The tree-ring coordinates menu
+        // stands once more for the predictands.
+        TypedCase{"TreeRingCoordinatesMenu", &Answers::predictor_coords, "12\n\n", "From 2 column data file  (3)", 3,
+                  " No tree-ring coordinates data:      0", {longer("12", "1 character")}},
+        TypedCase{"ClimateCoordinatesMenu", &Answers::predictands, climate_predictands("12\n0\n", "1\n"),
+                  "From 2 column data file  (4)", 2, " No climate coordinates data:        0",
+                  {longer("12", "1 character")}},
+        TypedCase{"ClimateFormatMenu", &Answers::predictands, climate_predictands("0\n", "12\n2\n"),
+                  "Enter format number (h for help)", 2, " Climate format option:              2",
+                  {longer("12", "1 character")}},
+        TypedCase{"MethodMenu", &Answers::method, "12\n2\n", "Orthogonal Spatial Regression  (2)", 2,
+                  " Orthogonal Spatial Regression:      2", {longer("12", "1 character")}},
+        TypedCase{"CriterionMenu", &Answers::criterion, "12\n2\n.05\n", "Minimum aic criterion       (4)", 2,
+                  " Regression: Probability             2", {longer("12", "1 character")}}),
     [](const ::testing::TestParamInfo<TypedCase>& i) { return std::string(i.param.name); });
 
 // The casewise reader converts the beginning year from its answer itself: "19400" is asked again

@@ -93,6 +93,19 @@ TEST(Snoop, SkipsFromTheStartOfTheFileAfterAskingAgainOnABadAnswer) {
   EXPECT_EQ(record, "rec 4");
 }
 
+TEST(Snoop, ADigitWithATrailingPointIsTakenAsTheDigit) {
+  ScriptedIo c("3.\n");
+  c.dir().put("data.txt", records(12));
+  InFile file;
+  ASSERT_TRUE(file.open(c.dir().path("data.txt")));
+  snoop(c.io, file);
+  EXPECT_EQ(count_of(c.console(), "Skip how many lines"), 1u);
+  EXPECT_EQ(c.console().find("***"), std::string::npos) << c.console();
+  std::string record;
+  ASSERT_TRUE(file.next_record(record));
+  EXPECT_EQ(record, "rec 4");
+}
+
 TEST(Snoop, StopsOnSlashAndOnASkipPastTheEnd) {
   {
     ScriptedIo c("/\n");
