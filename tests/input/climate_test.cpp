@@ -585,6 +585,22 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
                       "read: " + taken_as_title},
                      [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.vars, 36); }});
   }
+  // "   -" before a January value that fills its six columns: under "(i5,12f6.1)" the record
+  // would decode, as the year -1 ("   -1") and values one column off; it is a damaged year
+  // field all the same, among the years and as a first year record.
+  const std::string dash_before_wide = "   -1049.0" + record_1905.substr(10);
+  cases.push_back({"year field \"   -\" before a value filling its field", edit_line(good, 17, dash_before_wide),
+                   {"*** Climate dataset 2 (title line 12): the year field of the record after 1904 (line 17) does not "
+                    "read: " + taken_as_title},
+                   [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.vars, 36); }});
+  cases.push_back({"year field \"   -\" before a value filling its field, in a first year record",
+                   edit_line(good, 13, dash_before_wide),
+                   {"*** Climate dataset 2 (title line 12): the year field of the record before 1902 (line 13) does not "
+                    "read: " + passed_over},
+                   [](const DataSet& ds, const std::string&) {
+                     EXPECT_EQ(ds.first_year, 1902);
+                     EXPECT_EQ(ds.years, 9);
+                   }});
   for (const RecordCase& rc : cases) {
     SCOPED_TRACE(rc.name);
     ClimateCall call("3\ny\n3\n111111111111\nN\n");
