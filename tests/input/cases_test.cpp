@@ -560,6 +560,48 @@ std::vector<std::string> one_record_cases(int first, int cases, double base) {
 constexpr std::string_view kTwoRecordFormat = "(F8.0,2F8.2/2F8.2)";
 constexpr std::string_view kOneRecordFormat = "(F8.0,2F8.2)";
 
+// A file of the sweep, built dataset by dataset: its lines, and the cells each record holds.
+// Each case read is a group of its own: when a record of a case does not read, the reader takes
+// it as the title, passes over the case's records read before it and says so; those cells are
+// then not known.
+struct CaseFile {
+  std::vector<std::string> lines;
+  testing::SweepCells cells{.held = {}, .group = {}, .drops = "read before it"};
+  int vars = 0;   // variables of the datasets so far
+  int cases = 0;  // cases read so far, in every dataset
+
+  CaseFile& title(std::string text) {
+    add(std::move(text), {}, 0);
+    return *this;
+  }
+  // The records of a dataset whose cases, from 1901, take the records in turn, record r of a
+  // case holding `vars_in[r]` variables; the first `read` cases are read.
+  CaseFile& dataset(const std::vector<std::string>& records, const std::vector<int>& vars_in, int read) {
+    const std::size_t per_case = vars_in.size();
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      const int i = static_cast<int>(k / per_case);  // the case, 0-based
+      const std::size_t r = k % per_case;
+      int var = vars;
+      for (std::size_t q = 0; q < r; ++q) var += vars_in[q];
+      std::vector<testing::Cell> held;
+      if (i < read) {
+        for (int j = 1; j <= vars_in[r]; ++j) held.push_back({var + j, 1901 + i});
+      }
+      add(records[k], std::move(held), i < read ? cases + i + 1 : 0);
+    }
+    for (const int n : vars_in) vars += n;
+    cases += read;
+    return *this;
+  }
+
+ private:
+  void add(std::string line, std::vector<testing::Cell> held, int group) {
+    lines.push_back(std::move(line));
+    cells.held.push_back(std::move(held));
+    cells.group.push_back(group);
+  }
+};
+
 // Reads the file with the answers given (interactive), or replaying the log of such a run.
 testing::SweepReader cases_reader(std::string answers) {
   return [answers](const std::string& text, const std::string* old_log) {
@@ -590,10 +632,6 @@ const std::string kDeletedReason =
     "a record, and the records the file holds after the last case read hide it";
 
 TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
-  const auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   const std::string one_then_two = "2\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n5\n3\n1901\n" +
                                    std::string(kTwoRecordFormat) + "\n\n";
   // The first record of an untitled dataset damaged, in a file that holds more cases.
@@ -614,29 +652,33 @@ TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
 
   struct Fixture {
     const char* name;
-    std::vector<std::string> clean;
+    CaseFile file;
     std::string answers;
     std::map<std::string, std::string> silent;
   };
   const std::vector<Fixture> fixtures{
-      {"one untitled dataset, 4 cases of two records", two_record_cases(1901, 4, 10.0),
+      {"one untitled dataset, 4 cases of two records", CaseFile().dataset(two_record_cases(1901, 4, 10.0), {3, 2}, 4),
        "1\n5\n4\n1901\n" + std::string(kTwoRecordFormat) + "\n\n", {}},
       {"a titled dataset of 3 one-record cases, an untitled one of 3 two-record cases",
-       joined(joined({"Station one"}, one_record_cases(1901, 3, 20.0)), two_record_cases(1901, 3, 30.0)),
+       CaseFile().title("Station one").dataset(one_record_cases(1901, 3, 20.0), {3}, 3).dataset(
+           two_record_cases(1901, 3, 30.0), {3, 2}, 3),
        one_then_two, {}},
       {"an untitled dataset of 3 one-record cases, a titled one of 3 two-record cases",
-       joined(joined(one_record_cases(1901, 3, 40.0), {"Station two"}), two_record_cases(1901, 3, 50.0)),
+       CaseFile().dataset(one_record_cases(1901, 3, 40.0), {3}, 3).title("Station two").dataset(
+           two_record_cases(1901, 3, 50.0), {3, 2}, 3),
        one_then_two, {}},
       {"untitled datasets of 3 one-record cases and of 3 two-record cases of 4 in the file",
-       joined(one_record_cases(1901, 3, 60.0), two_record_cases(1901, 4, 70.0)), one_then_two, first_records},
+       CaseFile().dataset(one_record_cases(1901, 3, 60.0), {3}, 3).dataset(two_record_cases(1901, 4, 70.0), {3, 2},
+                                                                           3),
+       one_then_two, first_records},
       {"a titled dataset of 3 one-record cases of 5 in the file",
-       joined({"Station one"}, one_record_cases(1901, 5, 60.0)),
+       CaseFile().title("Station one").dataset(one_record_cases(1901, 5, 60.0), {3}, 3),
        "1\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n\n",
        {{"line 2 deleted", kDeletedReason}, {"line 3 deleted", kDeletedReason}, {"line 4 deleted", kDeletedReason}}},
   };
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.name);
-    const testing::SweepTally tally = testing::sweep(cases_reader(f.answers), f.clean, kCaseFields);
+    const testing::SweepTally tally = testing::sweep(cases_reader(f.answers), f.file.lines, kCaseFields, f.file.cells);
     testing::expect_silent_rows(tally, f.silent, f.name);
   }
 }

@@ -745,6 +745,20 @@ std::vector<std::string> sweep_fixture(bool located) {
   return split_records(text);
 }
 
+// The cells of the fixture's records: dataset d's months are variables 12d + 1 to 12d + 12 (one
+// per month under the sweep's mask), its year records lines 8d + 2 to 8d + 8.
+SweepCells sweep_cells() {
+  SweepCells cells;
+  for (int d = 0; d < 3; ++d) {
+    cells.held.emplace_back();  // the title
+    for (int year = 1901; year <= 1907; ++year) {
+      std::vector<Cell>& held = cells.held.emplace_back();
+      for (int m = 1; m <= 12; ++m) held.push_back({12 * d + m, year});
+    }
+  }
+  return cells;
+}
+
 // One run of the reader over a file of the sweep: the three datasets in menu layout 3, one
 // variable per month, the common interval kept; or the replay of an old log.
 ReaderOutcome sweep_run(const std::string& text, const std::string* old_log, char coord_code) {
@@ -775,7 +789,7 @@ TEST(ClimateSweep, EveryRecordDamagedAloneIsHarmlessNamedOrStops) {
     const char code = located ? '1' : '0';
     const SweepTally tally = sweep(
         [code](const std::string& text, const std::string* old_log) { return sweep_run(text, old_log, code); },
-        sweep_fixture(located), fields);
+        sweep_fixture(located), fields, sweep_cells());
     expect_silent_rows(tally, silent, located ? "climate, title-line coordinates" : "climate, titled datasets");
   }
 }

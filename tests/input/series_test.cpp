@@ -740,24 +740,41 @@ TEST(Series, BlankRecordsAmongUnreadableOnesLeaveTheTitleAndTheRecovery) {
 
 namespace sweep_fixture {
 
-// Three series of 1895-2019 in "(10f8.2)": twelve full records and one of five values each,
-// with a title record before each (titled) or none.
-std::vector<std::string> three_series(bool titled) {
+// A file of the sweep: its lines, and the cells each record holds.
+struct SweepFile {
   std::vector<std::string> lines;
+  testing::SweepCells cells;
+};
+
+// Three series of 1895-2019 in "(10f8.2)": twelve full records and one of five values each,
+// with a title record before each (titled) or none. Series s is variable s.
+// When a record does not read, the reader may take it as the series' name and drop the values
+// of the series read before it, and says so: those cells are then not known.
+SweepFile three_series(bool titled) {
+  SweepFile f;
+  f.cells.drops = "read before it";
+  const auto add = [&f](std::string line, int series, std::vector<testing::Cell> cells) {
+    f.lines.push_back(std::move(line));
+    f.cells.held.push_back(std::move(cells));
+    f.cells.group.push_back(series);
+  };
   for (int s = 1; s <= 3; ++s) {
-    if (titled) lines.push_back("Site " + std::to_string(s) + " ring width chronology");
+    if (titled) add("Site " + std::to_string(s) + " ring width chronology", s, {});
     std::string record;
+    std::vector<testing::Cell> cells;
     for (int y = 1895; y <= 2019; ++y) {
       char field[16];
       std::snprintf(field, sizeof field, "%8.2f", static_cast<double>(s * 10 + (y * 37 % 101) / 10.0f - 5.0f));
       record += field;
+      cells.push_back({s, y});
       if (record.size() == 80 || y == 2019) {
-        lines.push_back(record);
+        add(std::move(record), s, std::move(cells));
         record.clear();
+        cells.clear();
       }
     }
   }
-  return lines;
+  return f;
 }
 
 testing::ReaderOutcome run_series(const std::string& text, const std::string* old_log, const std::string& answers) {
@@ -775,11 +792,12 @@ TEST(SeriesSweep, EveryDamagedRecordStopsReadsTheSameOrIsNamed) {
   for (const bool titled : {true, false}) {
     SCOPED_TRACE(titled ? "titled" : "untitled");
     const std::string answers = titled ? "3\nY\n1895\n2019\n(10f8.2)\n\n" : "2\nY\n1895\n2019\n(10f8.2)\n\n";
+    const sweep_fixture::SweepFile file = sweep_fixture::three_series(titled);
     const testing::SweepTally tally = testing::sweep(
         [&answers](const std::string& text, const std::string* old_log) {
           return sweep_fixture::run_series(text, old_log, answers);
         },
-        sweep_fixture::three_series(titled), fields);
+        file.lines, fields, file.cells);
     testing::expect_silent_rows(tally, {}, titled ? "series, titled" : "series, untitled");
   }
 }
