@@ -528,24 +528,26 @@ TEST(Cases, ADatasetOfNoCasesLeavesNoCommonYears) {
 // ---------------------------------------------------------------------------------------------
 // The damage sweep: every record of a small file damaged alone
 
-// A case record: the year in 8 columns, then the values in F8.2 fields.
-std::string case_record(int year, const std::vector<double>& values) {
-  std::string r = year == 0 ? std::string() : right_justified(year, 8);
+// A case record: the year in 8 columns, then the values in F8.2 fields; each written at the
+// right of its field, or with `left` at the left of it, blanks after it.
+std::string case_record(int year, const std::vector<double>& values, bool left = false) {
+  std::string r;
+  if (year != 0) r = left ? padded(std::to_string(year), 8) : right_justified(year, 8);
   for (const double v : values) {
     char field[16];
-    std::snprintf(field, sizeof field, "%8.2f", v);
+    std::snprintf(field, sizeof field, left ? "%-8.2f" : "%8.2f", v);
     r += field;
   }
   return r;
 }
 
 // Cases of 5 variables over two records each: the year and two values, then two values.
-std::vector<std::string> two_record_cases(int first, int cases, double base) {
+std::vector<std::string> two_record_cases(int first, int cases, double base, bool left = false) {
   std::vector<std::string> lines;
   for (int i = 0; i < cases; ++i) {
     const double v = base + 1.25 * i;
-    lines.push_back(case_record(first + i, {v, v + 0.5}));
-    lines.push_back(case_record(0, {v + 10.75, -v}));
+    lines.push_back(case_record(first + i, {v, v + 0.5}, left));
+    lines.push_back(case_record(0, {v + 10.75, -v}, left));
   }
   return lines;
 }
@@ -554,6 +556,13 @@ std::vector<std::string> two_record_cases(int first, int cases, double base) {
 std::vector<std::string> one_record_cases(int first, int cases, double base) {
   std::vector<std::string> lines;
   for (int i = 0; i < cases; ++i) lines.push_back(case_record(first + i, {base + 2.5 * i, -base + 0.75 * i}));
+  return lines;
+}
+
+// Cases of one variable in records of one digit each.
+std::vector<std::string> one_digit_cases(std::string_view digits) {
+  std::vector<std::string> lines;
+  for (const char d : digits) lines.emplace_back(1, d);
   return lines;
 }
 
@@ -617,6 +626,9 @@ testing::SweepReader cases_reader(std::string answers) {
 // the later one the value after it.
 constexpr testing::SweepFields kCaseFields{.first_from = 1, .first_to = 8, .later_from = 9, .later_to = 16,
                                            .year_field = true};
+// Records of one digit: the digit is the first field, and no record is cut.
+constexpr testing::SweepFields kDigitFields{.first_from = 1, .first_to = 1, .later_from = 0, .later_to = 0,
+                                            .year_field = false};
 
 // Why a row cannot be named. In a file read to its end a record lost or taken as a title
 // leaves the last dataset a record short, and the end of the file stops the run; where the
@@ -630,10 +642,15 @@ const std::string kBlankReason =
 const std::string kDeletedReason =
     "a casewise record carries nothing that tells its case: with a record deleted the later cases move up "
     "a record, and the records the file holds after the last case read hide it";
+const std::string kDoubledDigitReason =
+    "a record written twice in a table of one variable: a single value is often the same in two cases, so the "
+    "repeat is not named; the later cases move down a record, and the record it pushes past the last case read "
+    "is left unread";
 
 TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
   const std::string one_then_two = "2\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n5\n3\n1901\n" +
                                    std::string(kTwoRecordFormat) + "\n\n";
+  const std::string two_records = "1\n5\n4\n1901\n" + std::string(kTwoRecordFormat) + "\n\n";
   // The first record of an untitled dataset damaged, in a file that holds more cases.
   std::map<std::string, std::string> first_records;
   for (const std::string at : {"line 1", "line 4"}) {
@@ -649,36 +666,57 @@ TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
   // reads from a second record.
   first_records["line 1 deleted"] = kDeletedReason;
   first_records["line 9 deleted"] = kDeletedReason;
+  // Records of one digit: a doubled record is not named; in a file that holds more cases than
+  // are read, neither is a deleted one, nor a damaged first record.
+  std::map<std::string, std::string> digits_read_to_end;
+  std::map<std::string, std::string> digits_of_more;
+  for (int line = 1; line <= 6; ++line) {
+    const std::string at = "line " + std::to_string(line);
+    if (line < 6) digits_of_more[at + " doubled"] = kDoubledDigitReason;
+    digits_of_more[at + " deleted"] = kDeletedReason;
+    // The title is line 1: cases are lines 2 to 7, the last one doubled is read as it was.
+    if (line > 1) digits_read_to_end[at + " doubled"] = kDoubledDigitReason;
+  }
+  digits_of_more["line 1 blanked"] = kBlankReason;
+  digits_of_more["line 1 letter in first field"] = kTitleReason;
 
   struct Fixture {
     const char* name;
     CaseFile file;
     std::string answers;
+    testing::SweepFields fields;
     std::map<std::string, std::string> silent;
   };
   const std::vector<Fixture> fixtures{
       {"one untitled dataset, 4 cases of two records", CaseFile().dataset(two_record_cases(1901, 4, 10.0), {3, 2}, 4),
-       "1\n5\n4\n1901\n" + std::string(kTwoRecordFormat) + "\n\n", {}},
+       two_records, kCaseFields, {}},
+      {"one untitled dataset, 4 cases of two records, values at the left of their fields",
+       CaseFile().dataset(two_record_cases(1901, 4, 10.0, true), {3, 2}, 4), two_records, kCaseFields, {}},
       {"a titled dataset of 3 one-record cases, an untitled one of 3 two-record cases",
        CaseFile().title("Station one").dataset(one_record_cases(1901, 3, 20.0), {3}, 3).dataset(
            two_record_cases(1901, 3, 30.0), {3, 2}, 3),
-       one_then_two, {}},
+       one_then_two, kCaseFields, {}},
       {"an untitled dataset of 3 one-record cases, a titled one of 3 two-record cases",
        CaseFile().dataset(one_record_cases(1901, 3, 40.0), {3}, 3).title("Station two").dataset(
            two_record_cases(1901, 3, 50.0), {3, 2}, 3),
-       one_then_two, {}},
+       one_then_two, kCaseFields, {}},
       {"untitled datasets of 3 one-record cases and of 3 two-record cases of 4 in the file",
        CaseFile().dataset(one_record_cases(1901, 3, 60.0), {3}, 3).dataset(two_record_cases(1901, 4, 70.0), {3, 2},
                                                                            3),
-       one_then_two, first_records},
+       one_then_two, kCaseFields, first_records},
       {"a titled dataset of 3 one-record cases of 5 in the file",
        CaseFile().title("Station one").dataset(one_record_cases(1901, 5, 60.0), {3}, 3),
-       "1\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n\n",
+       "1\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n\n", kCaseFields,
        {{"line 2 deleted", kDeletedReason}, {"line 3 deleted", kDeletedReason}, {"line 4 deleted", kDeletedReason}}},
+      {"a titled dataset of 6 one-digit cases", CaseFile().title("Station one").dataset(one_digit_cases("314159"), {1}, 6),
+       "1\n1\n6\n1901\n(F1.0)\n\n", kDigitFields, digits_read_to_end},
+      {"an untitled dataset of 6 one-digit cases of 8 in the file",
+       CaseFile().dataset(one_digit_cases("31415926"), {1}, 6), "1\n1\n6\n1901\n(F1.0)\n\n", kDigitFields,
+       digits_of_more},
   };
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.name);
-    const testing::SweepTally tally = testing::sweep(cases_reader(f.answers), f.file.lines, kCaseFields, f.file.cells);
+    const testing::SweepTally tally = testing::sweep(cases_reader(f.answers), f.file.lines, f.fields, f.file.cells);
     testing::expect_silent_rows(tally, f.silent, f.name);
   }
 }
