@@ -438,13 +438,32 @@ void name_value(Io& io, const std::string& who, int month, int year, std::size_t
          std::to_string(line), why, fate_text(fate));
 }
 
+// A record that decodes under the blank-column-1 variant of menu layouts 1 to 3 only because
+// its year field, written "   -", takes the first digit of the value after it: that value fills
+// its field, and "   -1007.1" reads as the year -1 with the values one column to the right.
+// Its columns 1-4 do not read as the year field of the other variant, where a sound record of
+// that variant reads (" 1901" as 190); only a year of -1 to -9 written in column 5 would not,
+// and no climate record carries one. Such a record is damaged, as one with a blank after the
+// "-" is (whose year field does not read): it does not decode, and its fields are judged where
+// they stand, under the non-blank column-1 variant.
+bool dashed_year_field(const std::string& buffer, const RecordLayout& layout) {
+  const std::string_view other = layout.other_variant(buffer);
+  if (buffer[0] != ' ' || other.empty()) return false;
+  int year = 0;
+  std::array<float, 12> values{};
+  return !convert(buffer, other, year).ok() &&
+         convert(buffer, layout.for_record(buffer), year, std::span<float>(values)).ok();
+}
+
 // A record that does not decode, named when it reads as a year record (see DamagedFate):
 // `expected` is the year its place expects, `other` another one (or the same), `place` where it
 // stands ("after 1904", "before 1902").
 void check_damaged(Io& io, const std::string& who, const std::string& buffer, const RecordLayout& layout,
                    FieldColumns& fields, long long expected, long long other, const std::string& place,
                    std::size_t line, DamagedFate fate) {
-  const std::string_view own = layout.for_record(buffer);
+  const bool dashed = dashed_year_field(buffer, layout);
+  const std::string_view own = dashed ? layout.other_variant(buffer) : layout.for_record(buffer);
+  const std::string_view variant = dashed ? layout.for_record(buffer) : layout.other_variant(buffer);
   int year = 0;
   std::array<float, 12> values{};
   const bool year_reads = convert(buffer, own, year).ok();
@@ -458,7 +477,7 @@ void check_damaged(Io& io, const std::string& who, const std::string& buffer, co
   // of a non-blank one): the one with fewer value fields that do not read, the own one first.
   std::optional<YearShape> shape = year_shape(buffer, own, fields);
   if (!shape || shape->month != 0) {
-    std::optional<YearShape> other = year_shape(buffer, layout.other_variant(buffer), fields);
+    std::optional<YearShape> other = year_shape(buffer, variant, fields);
     if (other && (!shape || other->month == 0)) shape = std::move(other);
   }
   if (!shape) return;
@@ -559,7 +578,7 @@ DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float
     int year = 0;
     std::array<float, 12> values{};
     const std::string_view record_layout = layout.for_record(buffer);
-    if (convert(buffer, record_layout, year, std::span<float>(values)).ok()) {
+    if (convert(buffer, record_layout, year, std::span<float>(values)).ok() && !dashed_year_field(buffer, layout)) {
       if (records == max_records) {
         fail_with(io, kYearsConsole, kYearsListing, d, title_line_text(read.title_line), CLIMATE_STAGING_ROWS);
       }

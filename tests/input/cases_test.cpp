@@ -584,24 +584,26 @@ TEST(Cases, ALayoutsSlashTakesTheEmptyLineAfterEachCaseAsItComes) {
 // ---------------------------------------------------------------------------------------------
 // The damage sweep: every record of a small file damaged alone
 
-// A case record: the year in 8 columns, then the values in F8.2 fields.
-std::string case_record(int year, const std::vector<double>& values) {
-  std::string r = year == 0 ? std::string() : right_justified(year, 8);
+// A case record: the year in 8 columns, then the values in F8.2 fields; each written at the
+// right of its field, or with `left` at the left of it, blanks after it.
+std::string case_record(int year, const std::vector<double>& values, bool left = false) {
+  std::string r;
+  if (year != 0) r = left ? padded(std::to_string(year), 8) : right_justified(year, 8);
   for (const double v : values) {
     char field[16];
-    std::snprintf(field, sizeof field, "%8.2f", v);
+    std::snprintf(field, sizeof field, left ? "%-8.2f" : "%8.2f", v);
     r += field;
   }
   return r;
 }
 
 // Cases of 5 variables over two records each: the year and two values, then two values.
-std::vector<std::string> two_record_cases(int first, int cases, double base) {
+std::vector<std::string> two_record_cases(int first, int cases, double base, bool left = false) {
   std::vector<std::string> lines;
   for (int i = 0; i < cases; ++i) {
     const double v = base + 1.25 * i;
-    lines.push_back(case_record(first + i, {v, v + 0.5}));
-    lines.push_back(case_record(0, {v + 10.75, -v}));
+    lines.push_back(case_record(first + i, {v, v + 0.5}, left));
+    lines.push_back(case_record(0, {v + 10.75, -v}, left));
   }
   return lines;
 }
@@ -613,8 +615,57 @@ std::vector<std::string> one_record_cases(int first, int cases, double base) {
   return lines;
 }
 
+// Cases of one variable in records of one digit each.
+std::vector<std::string> one_digit_cases(std::string_view digits) {
+  std::vector<std::string> lines;
+  for (const char d : digits) lines.emplace_back(1, d);
+  return lines;
+}
+
 constexpr std::string_view kTwoRecordFormat = "(F8.0,2F8.2/2F8.2)";
 constexpr std::string_view kOneRecordFormat = "(F8.0,2F8.2)";
+
+// A file of the sweep, built dataset by dataset: its lines, and the cells each record holds.
+// Each case read is a group of its own: when a record of a case does not read, the reader takes
+// it as the title, passes over the case's records read before it and says so; those cells are
+// then not known.
+struct CaseFile {
+  std::vector<std::string> lines;
+  testing::SweepCells cells{.held = {}, .group = {}, .drops = "read before it"};
+  int vars = 0;   // variables of the datasets so far
+  int cases = 0;  // cases read so far, in every dataset
+
+  CaseFile& title(std::string text) {
+    add(std::move(text), {}, 0);
+    return *this;
+  }
+  // The records of a dataset whose cases, from 1901, take the records in turn, record r of a
+  // case holding `vars_in[r]` variables; the first `read` cases are read.
+  CaseFile& dataset(const std::vector<std::string>& records, const std::vector<int>& vars_in, int read) {
+    const std::size_t per_case = vars_in.size();
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      const int i = static_cast<int>(k / per_case);  // the case, 0-based
+      const std::size_t r = k % per_case;
+      int var = vars;
+      for (std::size_t q = 0; q < r; ++q) var += vars_in[q];
+      std::vector<testing::Cell> held;
+      if (i < read) {
+        for (int j = 1; j <= vars_in[r]; ++j) held.push_back({var + j, 1901 + i});
+      }
+      add(records[k], std::move(held), i < read ? cases + i + 1 : 0);
+    }
+    for (const int n : vars_in) vars += n;
+    cases += read;
+    return *this;
+  }
+
+ private:
+  void add(std::string line, std::vector<testing::Cell> held, int group) {
+    lines.push_back(std::move(line));
+    cells.held.push_back(std::move(held));
+    cells.group.push_back(group);
+  }
+};
 
 // Reads the file with the answers given (interactive), or replaying the log of such a run.
 testing::SweepReader cases_reader(std::string answers) {
@@ -631,6 +682,9 @@ testing::SweepReader cases_reader(std::string answers) {
 // the later one the value after it.
 constexpr testing::SweepFields kCaseFields{.first_from = 1, .first_to = 8, .later_from = 9, .later_to = 16,
                                            .year_field = true};
+// Records of one digit: the digit is the first field, and no record is cut.
+constexpr testing::SweepFields kDigitFields{.first_from = 1, .first_to = 1, .later_from = 0, .later_to = 0,
+                                            .year_field = false};
 
 // Why a row cannot be named. In a file read to its end a record lost or taken as a title
 // leaves the last dataset a record short, and the end of the file stops the run; where the
@@ -644,14 +698,15 @@ const std::string kBlankReason =
 const std::string kDeletedReason =
     "a casewise record carries nothing that tells its case: with a record deleted the later cases move up "
     "a record, and the records the file holds after the last case read hide it";
+const std::string kDoubledDigitReason =
+    "a record written twice in a table of one variable: a single value is often the same in two cases, so the "
+    "repeat is not named; the later cases move down a record, and the record it pushes past the last case read "
+    "is left unread";
 
 TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
-  const auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   const std::string one_then_two = "2\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n5\n3\n1901\n" +
                                    std::string(kTwoRecordFormat) + "\n\n";
+  const std::string two_records = "1\n5\n4\n1901\n" + std::string(kTwoRecordFormat) + "\n\n";
   // The first record of an untitled dataset damaged, in a file that holds more cases.
   std::map<std::string, std::string> first_records;
   for (const std::string at : {"line 1", "line 4"}) {
@@ -667,32 +722,57 @@ TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
   // reads from a second record.
   first_records["line 1 deleted"] = kDeletedReason;
   first_records["line 9 deleted"] = kDeletedReason;
+  // Records of one digit: a doubled record is not named; in a file that holds more cases than
+  // are read, neither is a deleted one, nor a damaged first record.
+  std::map<std::string, std::string> digits_read_to_end;
+  std::map<std::string, std::string> digits_of_more;
+  for (int line = 1; line <= 6; ++line) {
+    const std::string at = "line " + std::to_string(line);
+    if (line < 6) digits_of_more[at + " doubled"] = kDoubledDigitReason;
+    digits_of_more[at + " deleted"] = kDeletedReason;
+    // The title is line 1: cases are lines 2 to 7, the last one doubled is read as it was.
+    if (line > 1) digits_read_to_end[at + " doubled"] = kDoubledDigitReason;
+  }
+  digits_of_more["line 1 blanked"] = kBlankReason;
+  digits_of_more["line 1 letter in first field"] = kTitleReason;
 
   struct Fixture {
     const char* name;
-    std::vector<std::string> clean;
+    CaseFile file;
     std::string answers;
+    testing::SweepFields fields;
     std::map<std::string, std::string> silent;
   };
   const std::vector<Fixture> fixtures{
-      {"one untitled dataset, 4 cases of two records", two_record_cases(1901, 4, 10.0),
-       "1\n5\n4\n1901\n" + std::string(kTwoRecordFormat) + "\n\n", {}},
+      {"one untitled dataset, 4 cases of two records", CaseFile().dataset(two_record_cases(1901, 4, 10.0), {3, 2}, 4),
+       two_records, kCaseFields, {}},
+      {"one untitled dataset, 4 cases of two records, values at the left of their fields",
+       CaseFile().dataset(two_record_cases(1901, 4, 10.0, true), {3, 2}, 4), two_records, kCaseFields, {}},
       {"a titled dataset of 3 one-record cases, an untitled one of 3 two-record cases",
-       joined(joined({"Station one"}, one_record_cases(1901, 3, 20.0)), two_record_cases(1901, 3, 30.0)),
-       one_then_two, {}},
+       CaseFile().title("Station one").dataset(one_record_cases(1901, 3, 20.0), {3}, 3).dataset(
+           two_record_cases(1901, 3, 30.0), {3, 2}, 3),
+       one_then_two, kCaseFields, {}},
       {"an untitled dataset of 3 one-record cases, a titled one of 3 two-record cases",
-       joined(joined(one_record_cases(1901, 3, 40.0), {"Station two"}), two_record_cases(1901, 3, 50.0)),
-       one_then_two, {}},
+       CaseFile().dataset(one_record_cases(1901, 3, 40.0), {3}, 3).title("Station two").dataset(
+           two_record_cases(1901, 3, 50.0), {3, 2}, 3),
+       one_then_two, kCaseFields, {}},
       {"untitled datasets of 3 one-record cases and of 3 two-record cases of 4 in the file",
-       joined(one_record_cases(1901, 3, 60.0), two_record_cases(1901, 4, 70.0)), one_then_two, first_records},
+       CaseFile().dataset(one_record_cases(1901, 3, 60.0), {3}, 3).dataset(two_record_cases(1901, 4, 70.0), {3, 2},
+                                                                           3),
+       one_then_two, kCaseFields, first_records},
       {"a titled dataset of 3 one-record cases of 5 in the file",
-       joined({"Station one"}, one_record_cases(1901, 5, 60.0)),
-       "1\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n\n",
+       CaseFile().title("Station one").dataset(one_record_cases(1901, 5, 60.0), {3}, 3),
+       "1\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n\n", kCaseFields,
        {{"line 2 deleted", kDeletedReason}, {"line 3 deleted", kDeletedReason}, {"line 4 deleted", kDeletedReason}}},
+      {"a titled dataset of 6 one-digit cases", CaseFile().title("Station one").dataset(one_digit_cases("314159"), {1}, 6),
+       "1\n1\n6\n1901\n(F1.0)\n\n", kDigitFields, digits_read_to_end},
+      {"an untitled dataset of 6 one-digit cases of 8 in the file",
+       CaseFile().dataset(one_digit_cases("31415926"), {1}, 6), "1\n1\n6\n1901\n(F1.0)\n\n", kDigitFields,
+       digits_of_more},
   };
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.name);
-    const testing::SweepTally tally = testing::sweep(cases_reader(f.answers), f.clean, kCaseFields);
+    const testing::SweepTally tally = testing::sweep(cases_reader(f.answers), f.file.lines, f.fields, f.file.cells);
     testing::expect_silent_rows(tally, f.silent, f.name);
   }
 }

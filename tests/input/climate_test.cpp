@@ -585,6 +585,22 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
                       "read: " + taken_as_title},
                      [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.vars, 36); }});
   }
+  // "   -" before a January value that fills its six columns: under "(i5,12f6.1)" the record
+  // would decode, as the year -1 ("   -1") and values one column off; it is a damaged year
+  // field all the same, among the years and as a first year record.
+  const std::string dash_before_wide = "   -1049.0" + record_1905.substr(10);
+  cases.push_back({"year field \"   -\" before a value filling its field", edit_line(good, 17, dash_before_wide),
+                   {"*** Climate dataset 2 (title line 12): the year field of the record after 1904 (line 17) does not "
+                    "read: " + taken_as_title},
+                   [](const DataSet& ds, const std::string&) { EXPECT_EQ(ds.vars, 36); }});
+  cases.push_back({"year field \"   -\" before a value filling its field, in a first year record",
+                   edit_line(good, 13, dash_before_wide),
+                   {"*** Climate dataset 2 (title line 12): the year field of the record before 1902 (line 13) does not "
+                    "read: " + passed_over},
+                   [](const DataSet& ds, const std::string&) {
+                     EXPECT_EQ(ds.first_year, 1902);
+                     EXPECT_EQ(ds.years, 9);
+                   }});
   for (const RecordCase& rc : cases) {
     SCOPED_TRACE(rc.name);
     ClimateCall call("3\ny\n3\n111111111111\nN\n");
@@ -714,53 +730,94 @@ TEST(ClimateRecords, TheRealClimateFilesNameNoDamagedYearField) {
   EXPECT_GE(files, 6u);
 }
 
-// The sweep's fixture: three datasets of 1901-1907 in the layout "(i4,12f6.1)", each with a
-// title (with its coordinates in columns 36-50 when `located`): lines 1-8, 9-16 and 17-24.
-std::vector<std::string> sweep_fixture(bool located) {
-  const std::vector<std::vector<std::string>> titles = {
-      {"Station A", " 35.7", "-113.8"}, {"Station B", " 32.3", "-110.6"}, {"Station C", " 36.1", "-108.2"}};
-  std::string text;
-  for (int d = 0; d < 3; ++d) {
-    const std::vector<std::string>& t = titles[static_cast<std::size_t>(d)];
-    text += dataset(located ? title_at(t[0], t[1], t[2]) : t[0], 1901, 7, [d](int r, int m) {
-      return static_cast<float>((d * 84 + r * 12 + m) % 53 - 20) + 0.1f * static_cast<float>((r + m) % 10);
-    });
-  }
-  return split_records(text);
-}
+// The sweep's fixture: `datasets` datasets (at most three) of `years` years from 1901 in the
+// layout "(i4,12f6.1)", each a title (with its coordinates in columns 36-50 when `located`) and
+// its year records. With `wide`, every value fills its six columns ("1234.5"), so that no blank
+// parts the fields (positive values: one of -99.9 or less is missing, and takes its variable's
+// mean, which a damaged record would move in every year).
+struct ClimateFixture {
+  const char* name;
+  bool located;
+  bool wide;
+  int datasets;
+  int years;
 
-// One run of the reader over a file of the sweep: the three datasets in menu layout 3, one
-// variable per month, the common interval kept; or the replay of an old log.
-ReaderOutcome sweep_run(const std::string& text, const std::string* old_log, char coord_code) {
-  ClimateCall call(old_log != nullptr ? "" : "3\ny\n3\n111111111111\nN\n");
-  if (old_log != nullptr) call.c.replay(*old_log);
-  const std::optional<RunEnd> end = call.run(text, coord_code);
-  return outcome_of(call.ds, end ? end->status : 0, call.c.console(), call.c.listing(),
-                    old_log != nullptr ? std::string() : call.c.log());
-}
+  int lines_per_dataset() const { return years + 1; }
+
+  std::vector<std::string> lines() const {
+    const std::vector<std::vector<std::string>> titles = {
+        {"Station A", " 35.7", "-113.8"}, {"Station B", " 32.3", "-110.6"}, {"Station C", " 36.1", "-108.2"}};
+    std::string text;
+    for (int d = 0; d < datasets; ++d) {
+      const std::vector<std::string>& t = titles[static_cast<std::size_t>(d)];
+      text += dataset(located ? title_at(t[0], t[1], t[2]) : t[0], 1901, years, [d, this](int r, int m) {
+        const float tenths = 0.1f * static_cast<float>((r + m) % 10);
+        if (wide) return static_cast<float>(1000 + (d * 840 + r * 120 + m * 7) % 8999) + tenths;
+        return static_cast<float>((d * 84 + r * 12 + m) % 53 - 20) + tenths;
+      });
+    }
+    return split_records(text);
+  }
+
+  // Dataset d's months are variables 12d + 1 to 12d + 12 (one per month under the sweep's mask).
+  SweepCells cells() const {
+    SweepCells cells;
+    for (int d = 0; d < datasets; ++d) {
+      cells.held.emplace_back();  // the title
+      for (int year = 1901; year < 1901 + years; ++year) {
+        std::vector<Cell>& held = cells.held.emplace_back();
+        for (int m = 1; m <= 12; ++m) held.push_back({12 * d + m, year});
+      }
+    }
+    return cells;
+  }
+
+  // The rows that no line can name, with the reason.
+  std::map<std::string, std::string> silent() const {
+    const std::string first = "a dataset's first year record deleted: the dataset begins a year later, and no record "
+                              "tells that one is missing";
+    const std::string last = "a dataset's last year record deleted: the dataset ends a year earlier, and no record "
+                             "tells that one is missing";
+    const std::string separator = "a dataset's last year record blanked: a blank record before a title is passed "
+                                  "over without a word, as files may part their datasets by blank lines";
+    const std::string end = "the file's last record blanked: a blank record at the end of the file is passed over "
+                            "without a word, as files may end in empty lines";
+    std::map<std::string, std::string> rows;
+    for (int d = 0; d < datasets; ++d) {
+      const std::string first_year = "line " + std::to_string(d * lines_per_dataset() + 2);
+      const std::string last_year = "line " + std::to_string((d + 1) * lines_per_dataset());
+      rows[first_year + " deleted"] = first;
+      rows[last_year + " deleted"] = last;
+      rows[last_year + " blanked"] = d + 1 < datasets ? separator : end;
+    }
+    return rows;
+  }
+
+  // One run of the reader over a file of the sweep: the datasets in menu layout 3, one
+  // variable per month, the common interval kept; or the replay of an old log.
+  ReaderOutcome run(const std::string& text, const std::string* old_log) const {
+    ClimateCall call(old_log != nullptr ? "" : std::to_string(datasets) + "\ny\n3\n111111111111\nN\n");
+    if (old_log != nullptr) call.c.replay(*old_log);
+    const std::optional<RunEnd> end = call.run(text, located ? '1' : '0');
+    return outcome_of(call.ds, end ? end->status : 0, call.c.console(), call.c.listing(),
+                      old_log != nullptr ? std::string() : call.c.log());
+  }
+};
 
 TEST(ClimateSweep, EveryRecordDamagedAloneIsHarmlessNamedOrStops) {
   // The year field is columns 1-4; the later field is April's, columns 23-28.
   const SweepFields fields{.first_from = 1, .first_to = 4, .later_from = 23, .later_to = 28, .year_field = true};
-  const std::string first = "a dataset's first year record deleted: the dataset begins a year later, and no record "
-                            "tells that one is missing";
-  const std::string last = "a dataset's last year record deleted: the dataset ends a year earlier, and no record "
-                           "tells that one is missing";
-  const std::string separator = "a dataset's last year record blanked: a blank record before a title is passed over "
-                                "without a word, as files may part their datasets by blank lines";
-  const std::map<std::string, std::string> silent = {
-      {"line 2 deleted", first},    {"line 10 deleted", first},    {"line 18 deleted", first},
-      {"line 8 deleted", last},     {"line 16 deleted", last},     {"line 24 deleted", last},
-      {"line 8 blanked", separator}, {"line 16 blanked", separator},
-      {"line 24 blanked", "the file's last record blanked: a blank record at the end of the file is passed over "
-                          "without a word, as files may end in empty lines"}};
-  for (const bool located : {false, true}) {
-    SCOPED_TRACE(located ? "title-line coordinates" : "titles without coordinates");
-    const char code = located ? '1' : '0';
+  const std::vector<ClimateFixture> fixtures{
+      {"climate, titled datasets", false, false, 3, 7},
+      {"climate, title-line coordinates", true, false, 3, 7},
+      {"climate, titled datasets, values filling their fields", false, true, 2, 5},
+  };
+  for (const ClimateFixture& f : fixtures) {
+    SCOPED_TRACE(f.name);
     const SweepTally tally = sweep(
-        [code](const std::string& text, const std::string* old_log) { return sweep_run(text, old_log, code); },
-        sweep_fixture(located), fields);
-    expect_silent_rows(tally, silent, located ? "climate, title-line coordinates" : "climate, titled datasets");
+        [&f](const std::string& text, const std::string* old_log) { return f.run(text, old_log); }, f.lines(),
+        fields, f.cells());
+    expect_silent_rows(tally, f.silent(), f.name);
   }
 }
 

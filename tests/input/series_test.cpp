@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -895,24 +896,45 @@ TEST(Series, TheBlankRecordsOfASeriesAreNamedByTheFirstAndThenCounted) {
 
 namespace sweep_fixture {
 
-// Three series of 1895-2019 in "(10f8.2)": twelve full records and one of five values each,
-// with a title record before each (titled) or none.
-std::vector<std::string> three_series(bool titled) {
+// A file of the sweep: its lines, and the cells each record holds.
+struct SweepFile {
   std::vector<std::string> lines;
+  testing::SweepCells cells;
+};
+
+// Three series of 1895 to `last` in "(10f8.2)" (up to 2019: twelve full records and one of five
+// values each), with a title record before each (titled) or none; each value written as `field`
+// gives it (at the right of its 8 columns, or at the left with blanks after it). Series s is
+// variable s.
+// When a record does not read, the reader may take it as the series' name and drop the values
+// of the series read before it, and says so: those cells are then not known.
+SweepFile three_series(bool titled, const char* field = "%8.2f", int last = 2019) {
+  SweepFile f;
+  f.cells.drops = "read before it";
+  const auto add = [&f](std::string line, int series, std::vector<testing::Cell> cells) {
+    f.lines.push_back(std::move(line));
+    f.cells.held.push_back(std::move(cells));
+    f.cells.group.push_back(series);
+  };
   for (int s = 1; s <= 3; ++s) {
-    if (titled) lines.push_back("Site " + std::to_string(s) + " ring width chronology");
+    if (titled) add("Site " + std::to_string(s) + " ring width chronology", s, {});
     std::string record;
-    for (int y = 1895; y <= 2019; ++y) {
-      char field[16];
-      std::snprintf(field, sizeof field, "%8.2f", static_cast<double>(s * 10 + (y * 37 % 101) / 10.0f - 5.0f));
-      record += field;
-      if (record.size() == 80 || y == 2019) {
-        lines.push_back(record);
+    std::vector<testing::Cell> cells;
+    for (int y = 1895; y <= last; ++y) {
+      char text[16];
+      // Hundredths of 1 to 9: a value cut after its first digits never reads as itself.
+      const float value = static_cast<float>(s * 10) + (y * 37 % 101) / 10.0f + (y * 13 % 9 + 1) / 100.0f - 5.0f;
+      std::snprintf(text, sizeof text, field, static_cast<double>(value));
+      record += text;
+      cells.push_back({s, y});
+      if (record.size() == 80 || y == last) {
+        add(std::move(record), s, std::move(cells));
         record.clear();
+        cells.clear();
       }
     }
   }
-  return lines;
+  return f;
 }
 
 testing::ReaderOutcome run_series(const std::string& text, const std::string* old_log, const std::string& answers) {
@@ -927,15 +949,45 @@ testing::ReaderOutcome run_series(const std::string& text, const std::string* ol
 
 TEST(SeriesSweep, EveryDamagedRecordStopsReadsTheSameOrIsNamed) {
   const testing::SweepFields fields{.first_from = 1, .first_to = 8, .later_from = 25, .later_to = 32, .year_field = false};
-  for (const bool titled : {true, false}) {
-    SCOPED_TRACE(titled ? "titled" : "untitled");
-    const std::string answers = titled ? "3\nY\n1895\n2019\n(10f8.2)\n\n" : "2\nY\n1895\n2019\n(10f8.2)\n\n";
+  // Values at the left of their fields: the later field is where the text of a full record's
+  // last value stands (columns 73-76, its text four or five columns), so that a cut falls
+  // inside it. The last record of a series, shorter, is cut at half its text, inside its third
+  // value, its fourth and fifth past the cut. Series of 1895-1949: five full records and one of
+  // five values each; two series of the three are read.
+  const testing::SweepFields last_field{.first_from = 1, .first_to = 8, .later_from = 73, .later_to = 76,
+                                        .year_field = false};
+  std::map<std::string, std::string> cut_in_last_field;
+  for (int s = 0; s < 2; ++s) {
+    for (int r = 1; r <= 5; ++r) {
+      cut_in_last_field["line " + std::to_string(6 * s + r) + " cut short"] =
+          "a record cut inside the last value the read takes from it, written at the left of its field: what is "
+          "left of the number reads as a whole value, and the record looks like a sound one";
+    }
+  }
+  struct Fixture {
+    const char* name;
+    bool titled;
+    const char* field;
+    int last;
+    testing::SweepFields fields;
+    std::map<std::string, std::string> silent;
+  };
+  const std::vector<Fixture> fixtures{
+      {"series, titled", true, "%8.2f", 2019, fields, {}},
+      {"series, untitled", false, "%8.2f", 2019, fields, {}},
+      {"series, untitled, values at the left of their fields", false, "%-8.2f", 1949, last_field, cut_in_last_field},
+  };
+  for (const Fixture& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    const std::string answers = (f.titled ? "3" : "2") + std::string("\nY\n1895\n") + std::to_string(f.last) +
+                                "\n(10f8.2)\n\n";
+    const sweep_fixture::SweepFile file = sweep_fixture::three_series(f.titled, f.field, f.last);
     const testing::SweepTally tally = testing::sweep(
         [&answers](const std::string& text, const std::string* old_log) {
           return sweep_fixture::run_series(text, old_log, answers);
         },
-        sweep_fixture::three_series(titled), fields);
-    testing::expect_silent_rows(tally, {}, titled ? "series, titled" : "series, untitled");
+        file.lines, f.fields, file.cells);
+    testing::expect_silent_rows(tally, f.silent, f.name);
   }
 }
 

@@ -819,8 +819,13 @@ std::string line_of(const std::string& record) { return record.substr(0, record.
 // Three short series in the decade layout of `mode`, each of a few decades; with `titled`,
 // each series has header lines before its records, with its position in the columns that the
 // coordinate source code `code` reads ('1': one header line; '2': three lines, the second one
-// holding the position).
-std::vector<std::string> sweep_fixture(TrrwMode mode, bool titled, char code) {
+// holding the position). Series s is variable s; the cells each record holds come with the
+// lines.
+struct SweepFile {
+  std::vector<std::string> lines;
+  testing::SweepCells cells;
+};
+SweepFile sweep_fixture(TrrwMode mode, bool titled, char code) {
   struct Series {
     const char* id;
     int first;
@@ -834,7 +839,10 @@ std::vector<std::string> sweep_fixture(TrrwMode mode, bool titled, char code) {
                                    {"DEF02", 1958, 1991, " 35", "10", "-106", "05"},
                                    {"GHI03", 1950, 1981, " 33", "58", "-107", "30"}};
   std::vector<std::string> lines;
+  std::vector<std::vector<testing::Cell>> held;
+  int var = 0;
   for (const Series& s : series) {
+    ++var;
     if (titled && code == '2') {
       lines.push_back(line_of(text_line(std::string(s.id).substr(0, 5) + " 1 Ridge site of the sweep fixture")));
       lines.push_back(line_of(text_line(std::string(s.id).substr(0, 5) + " 2 Arizona      Douglas-fir  2400M",
@@ -849,6 +857,7 @@ std::vector<std::string> sweep_fixture(TrrwMode mode, bool titled, char code) {
     for (int y = s.first; y <= s.last; ++y) values.push_back(mode == TrrwMode::MR ? width_of(y) : 900 + y % 200);
     const int end = mode == TrrwMode::MR ? 999 : 9990;
     values.push_back(end);
+    held.resize(lines.size());  // the header lines hold none
     std::size_t next = 0;
     for (int year = s.first; next < values.size(); year += 10 - ((year % 10) + 10) % 10) {
       const std::size_t room = static_cast<std::size_t>(10 - ((year % 10) + 10) % 10);
@@ -864,10 +873,14 @@ std::vector<std::string> sweep_fixture(TrrwMode mode, bool titled, char code) {
         fields.resize(10, end);
         lines.push_back(line_of(ir(s.id, year, fields)));
       }
+      std::vector<testing::Cell>& cells = held.emplace_back();
+      for (std::size_t k = next; k < next + n && k + 1 < values.size(); ++k) {
+        cells.push_back({var, s.first + static_cast<int>(k)});
+      }
       next += n;
     }
   }
-  return lines;
+  return {lines, {.held = held, .group = {}, .drops = {}}};
 }
 
 // The tree-ring reader over a file's text, as the sweep runs it: interactively (the full common
@@ -925,9 +938,10 @@ TEST(TreesSweep, OneDamagedRecordIsHarmlessNamedOrStopsTheRun) {
   for (const SweepCase& c : cases) {
     SCOPED_TRACE(c.fixture);
     const int type = c.mode == TrrwMode::MR ? kRingWidths : kTreeIndices;
+    const SweepFile file = sweep_fixture(c.mode, c.titled, c.code);
     const testing::SweepTally tally = testing::sweep(
         [&](const std::string& text, const std::string* old_log) { return sweep_run(text, old_log, type, c.code); },
-        sweep_fixture(c.mode, c.titled, c.code), c.mode == TrrwMode::MR ? widths : indices);
+        file.lines, c.mode == TrrwMode::MR ? widths : indices, file.cells);
     testing::expect_silent_rows(tally, c.silent, c.fixture);
   }
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "support/support.h"
 
@@ -218,18 +219,59 @@ NamedLines named_lines(std::string_view text) {
   return named;
 }
 
-Verdict judge(const DamagedFile& file, const ReaderOutcome& clean, const ReaderOutcome& damaged) {
-  if (damaged.stopped) return Verdict::kStop;
-  if (same_values(clean, damaged)) return Verdict::kSame;
-  if (names_damage(named_lines(damaged.console), file) && names_damage(named_lines(damaged.listing), file)) {
-    return Verdict::kNamed;
+std::optional<Cell> moved_cell(const DamagedFile& file, const SweepCells& cells, const ReaderOutcome& clean,
+                               const ReaderOutcome& damaged) {
+  const std::size_t at = file.record - 1;
+  const bool cut = file.damage == Damage::kCutShort;
+  const auto group_of = [&cells](std::size_t r) { return r < cells.group.size() ? cells.group[r] : 0; };
+  bool dropped = false;
+  if (!cells.drops.empty() && group_of(at) != 0) {
+    for (const std::string& line : starred(damaged.console)) {
+      if (line.find(cells.drops) != std::string::npos) dropped = true;
+    }
   }
-  return Verdict::kSilent;
+  // The value of a cell in a run, when the run has it.
+  const auto value = [](const ReaderOutcome& o, const Cell& c) -> std::optional<float> {
+    const int row = c.year - o.first_year;
+    if (c.var < 1 || static_cast<std::size_t>(c.var) > o.values.size() || row < 0 || row >= o.years) {
+      return std::nullopt;
+    }
+    return o.values[static_cast<std::size_t>(c.var - 1)][static_cast<std::size_t>(row)];
+  };
+  for (std::size_t r = 0; r < cells.held.size(); ++r) {
+    if (cut ? r == at : r >= at) continue;
+    if (dropped && group_of(r) == group_of(at)) continue;
+    for (const Cell& c : cells.held[r]) {
+      const std::optional<float> was = value(clean, c);
+      const std::optional<float> now = value(damaged, c);
+      if (was && now && !same_bits(*was, *now)) return c;
+    }
+  }
+  return std::nullopt;
 }
 
-void SweepTally::add(const DamagedFile& file, Verdict verdict) {
+Verdict judge(const DamagedFile& file, const SweepCells& cells, const ReaderOutcome& clean,
+              const ReaderOutcome& damaged, std::string* why) {
+  if (damaged.stopped) return Verdict::kStop;
+  if (same_values(clean, damaged)) return Verdict::kSame;
+  if (!names_damage(named_lines(damaged.console), file) || !names_damage(named_lines(damaged.listing), file)) {
+    return Verdict::kSilent;
+  }
+  if (const std::optional<Cell> c = moved_cell(file, cells, clean, damaged)) {
+    if (why != nullptr) {
+      *why = "named, but it moved a value the reader had read outside the damaged record: variable " +
+             std::to_string(c->var) + " in " + std::to_string(c->year);
+    }
+    return Verdict::kSilent;
+  }
+  return Verdict::kNamed;
+}
+
+void SweepTally::add(const DamagedFile& file, Verdict verdict, std::string why) {
   ++counts_[file.damage][verdict];
-  if (verdict == Verdict::kSilent) silent_.push_back(file.label());
+  if (verdict != Verdict::kSilent) return;
+  silent_.push_back(file.label());
+  if (!why.empty()) why_[file.label()] = std::move(why);
 }
 
 int SweepTally::count(Verdict verdict) const {
@@ -259,7 +301,8 @@ std::string SweepTally::table() const {
   return out.str();
 }
 
-SweepTally sweep(const SweepReader& reader, const std::vector<std::string>& clean, const SweepFields& fields) {
+SweepTally sweep(const SweepReader& reader, const std::vector<std::string>& clean, const SweepFields& fields,
+                 const SweepCells& cells) {
   SweepTally tally;
   const ReaderOutcome base = reader(joined_lines(clean), nullptr);
   EXPECT_FALSE(base.stopped) << "the clean file stops the run:\n" << base.console;
@@ -273,7 +316,16 @@ SweepTally sweep(const SweepReader& reader, const std::vector<std::string>& clea
     EXPECT_EQ(again.stopped, run.stopped) << again.console;
     EXPECT_TRUE(same_values(again, run)) << "the replay reads other values";
     EXPECT_EQ(starred(again.listing), starred(run.listing));
-    tally.add(file, judge(file, base, run));
+    std::string why;
+    const Verdict verdict = judge(file, cells, base, run, &why);
+    // An empty line is passed over by every reader, wherever it stands.
+    if (file.damage == Damage::kEmptyBefore) {
+      std::string told;
+      for (const std::string& line : starred(run.console)) told += "\n" + line;
+      EXPECT_EQ(verdict_name(verdict), verdict_name(Verdict::kSame))
+          << file.label() << ": an empty line changed what the run reads" << told;
+    }
+    tally.add(file, verdict, std::move(why));
   }
   return tally;
 }
@@ -285,7 +337,11 @@ void expect_silent_rows(const SweepTally& tally, const std::map<std::string, std
   std::sort(silent.begin(), silent.end());
   std::vector<std::string> known;
   for (const auto& [label, reason] : expected) known.push_back(label);
-  EXPECT_EQ(silent, known) << "rows that change the values without a word";
+  std::string told;
+  for (const std::string& label : silent) {
+    if (const auto it = tally.why().find(label); it != tally.why().end()) told += "\n  " + label + ": " + it->second;
+  }
+  EXPECT_EQ(silent, known) << "rows that change the values without a word" << told;
 }
 
 }  // namespace lunvo::testing

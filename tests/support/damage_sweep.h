@@ -7,9 +7,13 @@
 //   - the clean file's values: every value the program uses is the one the clean file gives;
 //   - a "***" line on console and listing that names the damage by its line: its own line for a
 //     record damaged in place, a line near it (or a range of lines holding it) for a record
-//     added or removed;
+//     added or removed; and the values the reader had read before the damaged record (for a
+//     record cut short, which every reader reads in its place, every value outside it) keep
+//     their clean values;
 //   - or none of these: the values changed without a word.
-// Every interactive run of the sweep is replayed from its log and must end the same way.
+// An empty line put before a record is passed over by every reader: such a row must give the
+// clean file's values. Every interactive run of the sweep is replayed from its log and must end
+// the same way.
 #include <functional>
 #include <map>
 #include <optional>
@@ -81,6 +85,34 @@ struct ReaderOutcome {
 ReaderOutcome outcome_of(const DataSet& ds, int status, std::string console, std::string listing,
                          std::string log);
 
+// A value of the data set that a run goes on with: its variable (1-based, in the order of the
+// run's values) and its year.
+struct Cell {
+  int var = 0;
+  int year = 0;
+};
+
+// What a fixture knows of its clean file's records, for the check of the values outside a
+// damaged record.
+struct SweepCells {
+  // The cells each record holds, by 1-based line (index line - 1): none for a title, a header
+  // or a record that the read does not reach.
+  std::vector<std::vector<Cell>> held;
+  // For a reader that may say, in a "***" line holding `drops`, that it dropped the values it
+  // had read before the damaged record: the group (series, case) of each record, by line. The
+  // cells of the damaged record's group are then not known to the reader. 0: no group; empty
+  // `drops`: the reader never drops values it read.
+  std::vector<int> group;
+  std::string drops;
+};
+
+// The first cell that the run on a damaged file moved among those the reader knew: the cells
+// of the records read before the damaged one (of every record but itself when it was cut
+// short), compared by variable and year where both runs have them, so that a shorter common
+// period or a variable added after the damage moves none.
+std::optional<Cell> moved_cell(const DamagedFile& file, const SweepCells& cells, const ReaderOutcome& clean,
+                               const ReaderOutcome& damaged);
+
 // The line numbers that the "***" lines of `text` name: "line 12", "lines 3 to 5", "line 4 of".
 struct NamedLines {
   std::vector<std::size_t> single;
@@ -91,21 +123,26 @@ NamedLines named_lines(std::string_view text);
 enum class Verdict { kSame, kNamed, kStop, kSilent };
 std::string_view verdict_name(Verdict verdict);
 
-// How the run on a damaged file ends, against the run on the clean file.
-Verdict judge(const DamagedFile& file, const ReaderOutcome& clean, const ReaderOutcome& damaged);
+// How the run on a damaged file ends, against the run on the clean file: a row that names the
+// damage but moves a value the reader knew (`moved_cell`) is silent, said in `why`.
+Verdict judge(const DamagedFile& file, const SweepCells& cells, const ReaderOutcome& clean,
+              const ReaderOutcome& damaged, std::string* why = nullptr);
 
 // The verdicts of a sweep, counted per damage, with the silent rows by their labels.
 class SweepTally {
  public:
-  void add(const DamagedFile& file, Verdict verdict);
+  void add(const DamagedFile& file, Verdict verdict, std::string why = {});
   int count(Verdict verdict) const;
   const std::vector<std::string>& silent() const { return silent_; }
+  // What a silent row did, by its label, where the judge said more than "silent".
+  const std::map<std::string, std::string>& why() const { return why_; }
   // One line per damage and a total: same / named / stop / silent.
   std::string table() const;
 
  private:
   std::map<Damage, std::map<Verdict, int>> counts_;
   std::vector<std::string> silent_;
+  std::map<std::string, std::string> why_;
 };
 
 // Runs the reader once over the file's text, interactively (no old log) or replaying `old_log`.
@@ -113,9 +150,11 @@ using SweepReader = std::function<ReaderOutcome(const std::string& file_text, co
 
 // The sweep: the clean file must read without a stop and without a "***" line; every damaged
 // file is read interactively, judged, and replayed from its log to the same end (values,
-// listing and stop). Returns the tally; the caller compares its silent rows with the rows it
-// knows cannot be named, each with its reason.
-SweepTally sweep(const SweepReader& reader, const std::vector<std::string>& clean, const SweepFields& fields);
+// listing and stop); every row of an empty line before a record must give the clean values.
+// Returns the tally; the caller compares its silent rows with the rows it knows cannot be
+// named, each with its reason.
+SweepTally sweep(const SweepReader& reader, const std::vector<std::string>& clean, const SweepFields& fields,
+                 const SweepCells& cells);
 
 // Expects the silent rows of a tally to be exactly `expected` (label -> why it cannot be named),
 // and prints the tally.
