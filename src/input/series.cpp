@@ -257,13 +257,18 @@ struct DamagedRecord {
   std::size_t line = 0;
 };
 
+// "line 5" or "lines 5 to 7".
+std::string lines_text(std::size_t first, std::size_t last) {
+  return first == last ? "line " + std::to_string(first)
+                        : "lines " + std::to_string(first) + " to " + std::to_string(last);
+}
+
 // What became of a record that did not read: the series' name, or passed over; with the lines
 // from `first` to `last` that the failed read took before it (none when `first` > `last`).
 std::string fate_of(bool title, std::size_t first, std::size_t last) {
   std::string fate = title ? "the record is taken as the series name" : "the record is passed over";
   if (first > last) return fate;
-  const std::string lines = first == last ? "line " + std::to_string(first)
-                                          : "lines " + std::to_string(first) + " to " + std::to_string(last);
+  const std::string lines = lines_text(first, last);
   return fate + (title ? " and the values read before it (" + lines + ") are dropped"
                        : " and so are the values read before it (" + lines + ")");
 }
@@ -299,10 +304,6 @@ constexpr std::size_t kFillMargin = 128;
 
 std::string text_of(std::size_t n) { return std::to_string(n); }
 
-// "line 5" or "lines 5 to 7".
-std::string lines_text(std::size_t first, std::size_t last) {
-  return first == last ? "line " + text_of(first) : "lines " + text_of(first) + " to " + text_of(last);
-}
 
 constexpr float kUnread = std::numeric_limits<float>::quiet_NaN();
 constexpr char kNoNumber = '?';  // no numeric field reads this character
