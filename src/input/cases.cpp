@@ -216,31 +216,47 @@ void ask_cases_year_format(Io& io, InFile& file, Dataset& d, int row_capacity) {
 struct DatasetNotes {
   bool blank_named = false;  // a blank record passed over
   LaterLines blanks;
-  bool short_named = false;  // a case that ends before one of its values
+  bool short_named = false;  // a case that ends before or inside one of its values
   LaterLines shorts;
+  bool shorts_cut = false;  // one of the later ones ends inside a value
   bool repeat_named = false;  // a case record that repeats the record before it
   LaterLines repeats;
+  bool skipped_named = false;  // a record that the format skips, not blank where others were
+  LaterLines skipped;
+  SkippedRecords skipping;
 };
 
-// The last record that a case read took, and its line: a record written twice reads as a
-// case of its own (or as a case's later record) and shifts the cases after it.
+// The last record that a case read took a value from, and its line: a record written twice
+// reads as a case of its own (or as a case's later record) and shifts the cases after it. The
+// records that a slash took after it (an empty line after each case, read with "(6F8.1/)") stand
+// between it and the next one: a case written twice with its empty line repeats it as well.
 struct LastRecord {
   std::string text;
-  std::size_t line = 0;
+  std::size_t line = 0;     // 0: none to compare with
+  std::size_t reached = 0;  // the line of the last record that a read took
 };
 
-// The lines of the records a case read took that repeat the record right before them in the
-// file; `last` carries the record taken last from one read to the next.
-std::vector<std::size_t> repeated_records(const ValueRecords& taken, LastRecord& last) {
-  std::vector<std::size_t> repeats;
+// A record that repeats the one a value was read from before it: their lines.
+struct Repeat {
+  std::size_t line = 0;
+  std::size_t of = 0;
+};
+
+// The records a case read took values from that repeat the record a value was read from before
+// them, with only records that a slash took between them; `last` carries that record from one
+// read to the next.
+std::vector<Repeat> repeated_records(const ValueRecords& taken, LastRecord& last) {
+  std::vector<Repeat> repeats;
   for (std::size_t r = 0; r < taken.records().size(); ++r) {
     const std::size_t line = taken.lines()[r];
-    // (Blank records that a slash takes, as in a file with an empty line after each case, are
-    // alike by nature.)
-    if (line == last.line + 1 && taken.records()[r] == last.text && !is_blank_record(last.text)) {
-      repeats.push_back(line);
-    }
-    last = {taken.records()[r], line};
+    // A record passed over between them (a blank one, or a title) parts them.
+    if (line != last.reached + 1) last.line = 0;
+    last.reached = line;
+    if (!taken.valued()[r]) continue;
+    const std::string& text = taken.records()[r];
+    if (last.line > 0 && text == last.text && !is_blank_record(text)) repeats.push_back({line, last.line});
+    last.text = text;
+    last.line = line;
   }
   return repeats;
 }
@@ -266,19 +282,33 @@ void blank_passed(Io& io, DatasetNotes& notes, int number, int i, std::size_t li
                   std::string(within ? "within" : "before"), std::to_string(i));
 }
 
-// A case record at `line` that repeats the one before it, in case i. Named for datasets of
-// two variables or more, the first where it stands; a single value is often the same in two
-// cases.
-void repeat_met(Io& io, DatasetNotes& notes, const Dataset& d, int number, int i, std::size_t line) {
+// A case record that repeats the one read before it, in case i. Named for datasets of two
+// variables or more, the first where it stands; a single value is often the same in two cases.
+void repeat_met(Io& io, DatasetNotes& notes, const Dataset& d, int number, int i, const Repeat& repeat) {
   if (d.vars < 2) return;
   if (notes.repeat_named) {
-    notes.repeats.add(line);
+    notes.repeats.add(repeat.line);
     return;
   }
   notes.repeat_named = true;
   name_in_dataset(io, number,
                   "case ',a,' (line ',a,') repeats line ',a,': a record written twice would shift the cases after it'",
-                  std::to_string(i), std::to_string(line), std::to_string(line - 1));
+                  std::to_string(i), std::to_string(repeat.line), std::to_string(repeat.of));
+}
+
+// A record at `line` that the format's slash took after case i without reading a value from it,
+// not blank where those it took before were (see `SkippedRecords`). The first is named where it
+// stands, the later ones are counted.
+void skipped_met(Io& io, DatasetNotes& notes, int number, int i, std::size_t line) {
+  if (notes.skipped_named) {
+    notes.skipped.add(line);
+    return;
+  }
+  notes.skipped_named = true;
+  name_in_dataset(io, number,
+                  "line ',a,', which the format skips after case ',a,', is not blank as the lines it skipped before"
+                  " were: an empty line may be missing, and the cases after it may be a record late'",
+                  std::to_string(line), std::to_string(i));
 }
 
 // The line that counts the records of one kind met after the first, which was named where it
@@ -298,12 +328,22 @@ void count_line(Io& io, int number, const LaterLines& later, std::string_view on
 void later_lines(Io& io, const DatasetNotes& notes, int number) {
   count_line(io, number, notes.blanks, "1 more blank record (line ',a,') passed over'",
              "',a,' more blank records (lines ',a,' to ',a,') passed over'");
-  count_line(io, number, notes.repeats, "1 more case record (line ',a,') repeats the line before it'",
-             "',a,' more case records (lines ',a,' to ',a,') repeat the line before them'");
-  count_line(io, number, notes.shorts,
-             "1 more case (line ',a,') ends before one of its values: the values missing read as zero'",
-             "',a,' more cases (lines ',a,' to ',a,') end before one of their values: the values missing read as "
-             "zero'");
+  count_line(io, number, notes.repeats, "1 more case record (line ',a,') repeats the record read before it'",
+             "',a,' more case records (lines ',a,' to ',a,') repeat the record read before them'");
+  count_line(io, number, notes.skipped, "1 more line that the format skips (line ',a,') is not blank'",
+             "',a,' more lines that the format skips (lines ',a,' to ',a,') are not blank'");
+  if (notes.shorts_cut) {
+    count_line(io, number, notes.shorts,
+               "1 more case (line ',a,') ends inside one of its values: it reads as a part of its number, and the"
+               " values missing after it as zero'",
+               "',a,' more cases (lines ',a,' to ',a,') end before or inside one of their values: the values missing"
+               " read as zero, a value cut as a part of its number'");
+  } else {
+    count_line(io, number, notes.shorts,
+               "1 more case (line ',a,') ends before one of its values: the values missing read as zero'",
+               "',a,' more cases (lines ',a,' to ',a,') end before one of their values: the values missing read as "
+               "zero'");
+  }
 }
 
 // Reports an end of file inside a dataset and stops the run.
@@ -326,6 +366,32 @@ void pass_blanks(Io& io, InFile& file, DatasetNotes& notes, int number, int i, b
   }
 }
 
+// Before the first case of a dataset read with a format whose slashes take records before its
+// values ("(/6F8.1)": an empty line before each case): blank records there beyond those the
+// slashes take are separators (blank lines at the top of the file, or between datasets), passed
+// over without a word, so that the slashes take the blank records right before the first case.
+void pass_separators(InFile& file, std::size_t lead) {
+  std::size_t blanks = 0;
+  const std::size_t at = file.position();
+  std::string record;
+  while (file.next_record(record) && is_blank_record(record)) ++blanks;
+  file.seek(at + (blanks > lead ? blanks - lead : 0));
+}
+
+// True when the records from line `from` to line `to` (1-based, none when `from` > `to`) are all
+// blank; the file is left where it stands.
+bool blank_lines_between(InFile& file, std::size_t from, std::size_t to) {
+  const std::size_t at = file.position();
+  file.seek(from - 1);
+  std::string record;
+  bool blank = true;
+  for (std::size_t line = from; line <= to && blank && file.next_record(record); ++line) {
+    blank = is_blank_record(record);
+  }
+  file.seek(at);
+  return blank;
+}
+
 // A record that the read of case i took lacks a value (see `first_lacking_value`): it ends
 // before the value's field, which reads blanks, so the value reads as zero, or inside a value
 // written at the right of its field. The first such case of a dataset is named with the first
@@ -339,18 +405,29 @@ void check_short(Io& io, const Dataset& d, DatasetNotes& notes, int number, int 
   const std::size_t line = taken.lines()[lacking->record - 1];
   if (notes.short_named) {
     notes.shorts.add(line);
+    notes.shorts_cut = notes.shorts_cut || lacking->cut;
     return;
   }
   notes.short_named = true;
-  name_in_dataset(io, number, "case ',a,' (line ',a,') ends before value ',a,': the values missing read as zero'",
-                  std::to_string(i), std::to_string(line), std::to_string(lacking->value));
+  if (lacking->cut) {
+    name_in_dataset(io, number,
+                    "case ',a,' (line ',a,') ends inside value ',a,', which reads as ',a,': the rest of its number is"
+                    " missing, and the values missing after it read as zero'",
+                    std::to_string(i), std::to_string(line), std::to_string(lacking->value),
+                    value_text(one_case[lacking->value - 1]));
+  } else {
+    name_in_dataset(io, number, "case ',a,' (line ',a,') ends before value ',a,': the values missing read as zero'",
+                    std::to_string(i), std::to_string(line), std::to_string(lacking->value));
+  }
 }
 
 // An unreadable record at `line`, taken as the title while case i is read, after the case's
 // read began at line `begun`. A title after the first case may be a damaged case record, and
-// the records before it that the case had begun on are passed over: both are named.
-void title_met(Io& io, int number, int i, std::size_t begun, std::size_t line) {
-  if (i == 1 && line == begun) return;
+// the records before it that the case had begun on are passed over: both are named. Before the
+// first case, blank records before the title (which a format with a leading slash does not pass
+// as separators) are not named.
+void title_met(Io& io, InFile& file, int number, int i, std::size_t begun, std::size_t line) {
+  if (i == 1 && blank_lines_between(file, begun, line - 1)) return;
   const std::string at = std::to_string(i);
   name_in_dataset(io, number, "case ',a,': line ',a,' does not read as a case and is passed over as a title'", at,
                   std::to_string(line));
@@ -374,12 +451,16 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
   const int column0 = (number - 1) * width;
   int unreadable = 0;
   DatasetNotes notes;
-  const bool leading_slash = records_before_values(d.format) > 0;
+  const std::size_t lead = records_before_values(d.format);
   for (int i = 1; i <= d.cases; ++i) {
     bool test_read = true;
     for (;;) {
       // (Blank records that the format's leading slashes take are taken as they come.)
-      if (!leading_slash) pass_blanks(io, file, notes, number, i, i > 1 || unreadable > 0);
+      if (lead == 0) {
+        pass_blanks(io, file, notes, number, i, i > 1 || unreadable > 0);
+      } else if (i == 1 && unreadable == 0) {
+        pass_separators(file, lead);
+      }
       const std::size_t begun = file.position() + 1;  // the line of the case's first record
       ReadResult r;
       if (test_read) {
@@ -395,7 +476,8 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
         ValueRecords taken(file);
         r = read(taken, d.format, one_case);
         for (const std::size_t line : taken.blank_lines()) blank_passed(io, notes, number, i, line, true);
-        for (const std::size_t line : repeated_records(taken, last)) repeat_met(io, notes, d, number, i, line);
+        for (const Repeat& repeat : repeated_records(taken, last)) repeat_met(io, notes, d, number, i, repeat);
+        for (const std::size_t line : notes.skipping.unexpected(taken)) skipped_met(io, notes, number, i, line);
         if (r.status == ReadResult::Status::kEnd) end_of_file(io, notes, number);
         if (r.ok()) check_short(io, d, notes, number, i, taken, one_case);
       }
@@ -406,7 +488,7 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
       if (unreadable == 1) {
         // The first unreadable record is the dataset's title; the case is read again from
         // the next record with the data format only.
-        title_met(io, number, i, begun, file.position() + 1);
+        title_met(io, file, number, i, begun, file.position() + 1);
         blank(d.title);
         read(file, "(A)", d.title);
         if (i == 1) {

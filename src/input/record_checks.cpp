@@ -1,6 +1,7 @@
 #include "input/record_checks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -33,6 +34,7 @@ bool ValueRecords::next_record(std::string& record) {
   if (!file_.next_record(record)) return false;
   records_.push_back(record);
   lines_.push_back(file_.position());
+  valued_.push_back(false);
   return true;
 }
 
@@ -42,9 +44,26 @@ bool ValueRecords::value_record(std::string& record) {
     blank_lines_.push_back(lines_.back());
     records_.pop_back();
     lines_.pop_back();
+    valued_.pop_back();
     if (!next_record(record)) return false;
   }
+  valued_.back() = true;
   return true;
+}
+
+std::vector<std::size_t> SkippedRecords::unexpected(const ValueRecords& taken) {
+  std::vector<std::size_t> lines;
+  for (std::size_t r = 0; r < taken.records().size(); ++r) {
+    if (taken.valued()[r]) continue;
+    if (is_blank_record(taken.records()[r])) {
+      ++blank_;
+    } else if (blank_ == 0) {
+      text_ = true;
+    } else if (!text_) {
+      lines.push_back(taken.lines()[r]);
+    }
+  }
+  return lines;
 }
 
 namespace {
@@ -278,7 +297,7 @@ std::optional<LackingValue> cut_field(const std::vector<std::string>& ones, std:
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
-    if (cut[i] == Cut::kYes) return LackingValue{crossing[i], i + 1};
+    if (cut[i] == Cut::kYes) return LackingValue{crossing[i], i + 1, true};
   }
   return std::nullopt;
 }
@@ -307,6 +326,12 @@ std::optional<LackingValue> first_lacking_value(std::span<const std::string> rec
   // past its record's text).
   if (!cut || (past && past->value < cut->value)) return past;
   return cut;
+}
+
+std::string value_text(float value) {
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
 }
 
 int first_unreadable_field(std::string_view record, std::string_view layout, int reals) {

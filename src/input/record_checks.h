@@ -36,13 +36,34 @@ class ValueRecords : public RecordSource {
 
   const std::vector<std::string>& records() const { return records_; }
   const std::vector<std::size_t>& lines() const { return lines_; }
+  // Per record taken: whether the read took a value field from it (false for a record that a
+  // slash took and left).
+  const std::vector<bool>& valued() const { return valued_; }
   const std::vector<std::size_t>& blank_lines() const { return blank_lines_; }
 
  private:
   InFile& file_;
   std::vector<std::string> records_;
   std::vector<std::size_t> lines_;
+  std::vector<bool> valued_;
   std::vector<std::size_t> blank_lines_;
+};
+
+// The records that a layout's slashes take without reading a value from them, followed from one
+// read to the next. In a file written with an empty line after each record, read with a layout
+// such as "(6F8.1/)", they are all blank; one that is not blank where those before it were may
+// be a record of values that a missing empty line has put in the place of one, and the records
+// after it are then a record late. A layout whose slash takes a record of other text from the
+// first (a comment line after each case) is not judged.
+class SkippedRecords {
+ public:
+  // The lines of the records of the read that a slash took, not blank, while every one taken
+  // before them was blank.
+  std::vector<std::size_t> unexpected(const ValueRecords& taken);
+
+ private:
+  std::size_t blank_ = 0;  // blank records taken so far
+  bool text_ = false;      // the first record taken was not blank: the layout skips text
 };
 
 // The next record that is not blank and its line, the file left where it stands; none when
@@ -83,7 +104,11 @@ std::string filled_record(std::string_view record, std::size_t length);
 struct LackingValue {
   std::size_t value = 0;   // 1-based among the reals read; 0: the integer read before them
   std::size_t record = 0;  // 1-based among the records the read took
+  bool cut = false;        // the record ends inside the value, which reads as a part of itself
 };
+
+// A value as a "***" line shows what it reads as: its shortest decimal text ("0.7", "-12.5").
+std::string value_text(float value);
 
 // The first record of a read that lacks a value, and the value, given the records the read
 // took, its layout and the values it gave (`integer`: the integer read before the reals, when

@@ -428,6 +428,7 @@ std::size_t columns_taken(LastRecord& records, const std::string& last, std::siz
 struct ReadShape {
   std::size_t short_record = 0;  // 1-based among the records taken; 0: none ends early
   std::size_t lacking = 0;       // 1-based: the first value that the short record lacks
+  bool cut = false;              // the record ends inside that value
   bool more_values = false;      // the last record holds a value past the series' last year
 };
 
@@ -447,6 +448,7 @@ ReadShape shape_of(const std::vector<std::string>& records, std::string_view for
   if (const auto lacking = first_lacking_value(records, format, as_is, length)) {
     shape.short_record = lacking->record;
     shape.lacking = lacking->value;
+    shape.cut = lacking->cut;
   }
   if (!look_past) return shape;
   const std::string& last = records.back();
@@ -503,13 +505,22 @@ void name_later_blanks(Io& io, int k, BlankRecords& blanks) {
 // the read takes from it, or a last record that holds values past the series' last year (a
 // record missing or doubled among the series' records has moved them).
 void name_shape(Io& io, int k, std::size_t start, const SeriesLayout& s, const ValueRecords& taken,
-                const ReadShape& shape) {
+                std::span<const float> values, const ReadShape& shape) {
   const std::vector<std::size_t>& lines = taken.lines();
   if (shape.short_record > 0) {
     const std::size_t line = lines[shape.short_record - 1];
     const std::string year = std::to_string(s.first + static_cast<int>(shape.lacking) - 1);
-    name_in_series(io, k, "record ',a,' (line ',a,') ends before value ',a,' (',a,'): the values missing read as zero'",
-                   text_of(line - start), text_of(line), text_of(shape.lacking), year);
+    if (shape.cut) {
+      name_in_series(io, k,
+                     "record ',a,' (line ',a,') ends inside value ',a,' (',a,'), which reads as ',a,': the rest of"
+                     " its number is missing, and the values missing after it read as zero'",
+                     text_of(line - start), text_of(line), text_of(shape.lacking), year,
+                     value_text(values[shape.lacking - 1]));
+    } else {
+      name_in_series(io, k,
+                     "record ',a,' (line ',a,') ends before value ',a,' (',a,'): the values missing read as zero'",
+                     text_of(line - start), text_of(line), text_of(shape.lacking), year);
+    }
   }
   if (shape.more_values) {
     const std::size_t line = lines.back();
@@ -566,6 +577,78 @@ void check_record_after(Io& io, InFile& file, int k, const SeriesLayout& s, cons
                  text_of(next->second), text_of(last.first), text_of(last.last), std::to_string(s.last));
 }
 
+// Records that series k's read took without reading a value from them (its format's slashes
+// took them), not blank where those taken before were: the first of a series is named where it
+// stands, the later ones are counted and named together once the series is read.
+void name_skipped_records(Io& io, int k, std::span<const std::size_t> lines, BlankRecords& skipped) {
+  for (const std::size_t line : lines) {
+    if (skipped.named) {
+      skipped.later.add(line);
+      continue;
+    }
+    skipped.named = true;
+    name_in_series(io, k,
+                   "line ',a,', which the format skips, is not blank as the lines it skipped before were: an empty"
+                   " line may be missing, and the values after it may be a record late'",
+                   text_of(line));
+  }
+}
+
+void name_later_skipped(Io& io, int k, BlankRecords& skipped) {
+  const LaterLines& later = skipped.later;
+  if (later.count == 1) {
+    name_in_series(io, k, "1 more line that the format skips (line ',a,') is not blank'", text_of(later.first));
+  } else if (later.count > 1) {
+    name_in_series(io, k, "',a,' more lines that the format skips (lines ',a,' to ',a,') are not blank'",
+                   std::to_string(later.count), text_of(later.first), text_of(later.last));
+  }
+  skipped.later = {};
+}
+
+// Whether a series' read that took `taken` stopped short of a slash that its format has after
+// its values: the read took records without values (its format's slashes skip records, as in a
+// file written with an empty line after each record) and ended on a record it read values from
+// (a last record holding fewer values than the others ends the read before the slash after it).
+bool stopped_before_slash(const ValueRecords& taken) {
+  const std::vector<bool>& valued = taken.valued();
+  return !valued.empty() && valued.back() && std::find(valued.begin(), valued.end(), false) != valued.end();
+}
+
+// After the last series of a file whose series did not all have titles: records left in the file
+// that are not blank, fewer than the last series' read took (`taken`) and of which the first
+// reads as values, are named with the lines of the series read (from line `from`): a record
+// written twice among them has left the last one unread. More records than a series takes may
+// be series that were not asked for, and records that do not read as values other text: they
+// pass without a word.
+void check_records_left(Io& io, InFile& file, int k, const SeriesLayout& s, std::size_t taken, std::size_t from,
+                        std::size_t to) {
+  const std::size_t at = file.position();
+  std::vector<std::size_t> left;
+  std::string first;
+  std::string record;
+  while (file.next_record(record) && left.size() < taken) {
+    if (is_blank_record(record)) continue;
+    if (left.empty()) first = record;
+    left.push_back(file.position());
+  }
+  file.seek(at);
+  if (left.empty() || left.size() >= taken || !reads_as_values(first, s.format, static_cast<std::size_t>(s.years()))) {
+    return;
+  }
+  if (left.size() == 1) {
+    name_in_series(io, k,
+                   "the record after its values (line ',a,') is left unread: a record may be doubled in lines ',a,' to"
+                   " ',a",
+                   text_of(left.front()), text_of(from), text_of(to));
+  } else {
+    name_in_series(io, k,
+                   "',a,' records after its values (lines ',a,' to ',a,') are left unread: a record may be doubled in"
+                   " lines ',a,' to ',a",
+                   std::to_string(left.size()), text_of(left.front()), text_of(left.back()), text_of(from),
+                   text_of(to));
+  }
+}
+
 }  // namespace
 
 void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
@@ -587,16 +670,28 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
   bool first_titled = false;  // the file's first series had a title
   bool all_titled = true;     // every series so far had a title
   SeriesLines previous;
+  SkippedRecords skipping;         // the records the formats' slashes took, over all series
+  bool blank_left = false;         // the last read stopped before the slash after its values
+  std::size_t first_line_read = 0;  // the line of the first series' first record
+  std::size_t last_taken = 0;       // the records of the last series' read that are not blank
   for (int k = 1; k <= count; ++k) {
     const std::size_t at = static_cast<std::size_t>(k - 1);
     if (headed) io.lst("(/T10,'Series ',I3,':')", k);
     if (!once || k == 1) ask_layout(io, s, k, headed, row_capacity);
     // One read of the series' values into column k; unreadable records are handled below. The
-    // series' first record is the first one that is not blank.
+    // series' first record is the first one that is not blank. The blank record that the
+    // slash after the last series' values would have taken, had its last record been full,
+    // is passed over without a word (unless the format's own slashes take records before its
+    // values).
+    if (blank_left && records_before_values(s.format) == 0) {
+      std::string record;
+      if (file.next_record(record) && !is_blank_record(record)) file.backspace();
+    }
     if ((k == 1 || all_titled) && s.years() > 0) pass_separators(file, s);
     const std::size_t start = file.position();
     std::size_t title_due = k > 1 && all_titled && s.years() > 0 ? values_where_title_due(file, s) : 0;
     BlankRecords blanks;
+    BlankRecords skipped;
     const auto first_record = next_filled_record(file);
     const std::size_t first_line = first_record ? first_record->second : start + 1;
     SeriesLines lines;
@@ -619,18 +714,23 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         title_due = 0;
       }
       name_blank_records(io, k, start, blank_lines, blanks);
+      name_skipped_records(io, k, skipping.unexpected(taken), skipped);
       if (r.ok()) {
         if (!taken.lines().empty()) {
           lines.first = taken.lines().front();
           lines.last = taken.lines().back();
         }
+        blank_left = stopped_before_slash(taken);
+        last_taken = static_cast<std::size_t>(std::count_if(taken.records().begin(), taken.records().end(),
+                                                            [](const std::string& r) { return !is_blank_record(r); }));
         // Past the last year, only where no title is due to stand after the series.
         const bool titled_so_far = all_titled && lines.titled;
-        name_shape(io, k, start, s, taken, shape_of(taken.records(), s.format, values, !titled_so_far));
+        name_shape(io, k, start, s, taken, values, shape_of(taken.records(), s.format, values, !titled_so_far));
         break;
       }
       if (r.status == ReadResult::Status::kEnd) {
         name_later_blanks(io, k, blanks);
+        name_later_skipped(io, k, skipped);
         end_of_file(io, damaged);
       }
       ++failures;
@@ -683,7 +783,11 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
       }
     }
     name_later_blanks(io, k, blanks);
-    if (k == 1) first_titled = lines.titled;
+    name_later_skipped(io, k, skipped);
+    if (k == 1) {
+      first_titled = lines.titled;
+      first_line_read = first_line;
+    }
     all_titled = all_titled && lines.titled;
     previous = lines;
 
@@ -700,6 +804,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
   }
 
   if (all_titled && s.years() > 0) check_record_after(io, file, count, s, previous);
+  if (!all_titled && s.years() > 0) check_records_left(io, file, count, s, last_taken, first_line_read, previous.last);
 
   int years = earliest_last - latest_first + 1;
   if (once) {

@@ -313,6 +313,7 @@ TEST(Cases, TheTestReadStepsBackAndEveryBlankShortOrRepeatedRecordIsNamedByItsLi
     int vars = 3;
   };
   const std::string lacks = ": the values missing read as zero";
+  const std::string cut = ": the rest of its number is missing, and the values missing after it read as zero";
   const std::string twice = ": a record written twice would shift the cases after it";
   const std::vector<Case> cases{
       {"a short record reads as zeros and shifts no later case", rec({1, 2, 3}) + rec({4, 5}) + rec({7, 8, 9}),
@@ -339,13 +340,13 @@ TEST(Cases, TheTestReadStepsBackAndEveryBlankShortOrRepeatedRecordIsNamedByItsLi
        {"*** Casewise dataset 1: case 2 (line 2) ends before value 3" + lacks}},
       {"a record cut inside a value written at the right of its field", rec({1, 2, 3}) + "     4     5   -6\n" +
        rec({7, 8, 9}), "(3F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, -6, 9}},
-       {"*** Casewise dataset 1: case 2 (line 2) ends before value 3" + lacks}},
+       {"*** Casewise dataset 1: case 2 (line 2) ends inside value 3, which reads as -6" + cut}},
       {"a record cut inside a value after a column that no field takes", "     1      2\n     4    -5\n     7      8\n",
        "(F6.0,1X,F6.0)", {{1, 4, 7}, {2, -5, 8}},
-       {"*** Casewise dataset 1: case 2 (line 2) ends before value 2" + lacks}, 2},
+       {"*** Casewise dataset 1: case 2 (line 2) ends inside value 2, which reads as -5" + cut}, 2},
       {"a record cut inside its only value", rec({1, 2}) + rec({3}) + rec({4, 5}) + "   -6\n" + rec({7, 8}) + rec({9}),
        "(2F6.0/F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, -6, 9}},
-       {"*** Casewise dataset 1: case 2 (line 4) ends before value 3" + lacks}},
+       {"*** Casewise dataset 1: case 2 (line 4) ends inside value 3, which reads as -6" + cut}},
       {"cases over two records", rec({1, 2}) + rec({3}) + rec({4, 5}) + rec({6}) + rec({7, 8}) + rec({9}),
        "(2F6.0/F6.0)", {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}}, {}},
       {"a short first record of a case over two records", rec({1, 2}) + rec({3}) + rec({4}) + rec({6}) + rec({7, 8}) + rec({9}),
@@ -375,7 +376,7 @@ TEST(Cases, TheTestReadStepsBackAndEveryBlankShortOrRepeatedRecordIsNamedByItsLi
        rec({1, 2}) + rec({1, 2}) + rec({1, 2}) + rec({1, 2}) + rec({3, 4}) + rec({5}), "(2F6.0/F6.0)",
        {{1, 1, 3}, {2, 2, 4}, {1, 1, 5}},
        {"*** Casewise dataset 1: case 1 (line 2) repeats line 1" + twice,
-        "*** Casewise dataset 1: 2 more case records (lines 3 to 4) repeat the line before them"}},
+        "*** Casewise dataset 1: 2 more case records (lines 3 to 4) repeat the record read before them"}},
       {"a repeated value of one variable is not named", rec({1}) + rec({1}) + rec({2}), "(F6.0)", {{1, 1, 2}}, {}, 1},
   };
   for (const Case& c : cases) {

@@ -380,7 +380,10 @@ TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
        records({"1", "2", "-1.2x", "4", "21", "22", "23", "24", "31", "32", "33", "34"}),
        {4, 21, 22, 23}, {24, 31, 32, 33}, "-1.2x", "",
        {"*** Series 1: record 3 (line 3) " + reason +
-        "is taken as the series name and the values read before it (lines 1 to 2) are dropped"}},
+            "is taken as the series name and the values read before it (lines 1 to 2) are dropped",
+        // The file's third series is left a record short.
+        "*** Series 2: the record after its values (line 12) is left unread: a record may be doubled in lines 1 to "
+        "11"}},
       {"a damaged record after the title is passed over",
        records({"Alpha", "1", "2", "-1.2x", "4", "21", "22", "23", "24", "31", "32", "33", "34"}),
        {4, 21, 22, 23}, {24, 31, 32, 33}, "Alpha", "",
@@ -388,7 +391,9 @@ TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
             "is passed over and so are the values read before it (lines 2 to 3)",
         // Series 1 had a title: values where series 2's is due.
         "*** Series 2: record 1 (line 9) reads as values where a title is due: a title may be missing, or a record "
-        "doubled in lines 5 to 8 (series 1)"}},
+        "doubled in lines 5 to 8 (series 1)",
+        "*** Series 2: the record after its values (line 13) is left unread: a record may be doubled in lines 1 to "
+        "12"}},
       // The name, then the next series' title passed over: series 1 takes the values of the
       // file's second series, series 2 is the file's third.
       {"a damaged record, then a title passed over",
@@ -604,13 +609,15 @@ TEST(Series, BlankShortAndExtraRecordsAndTitlesThatMayBeValuesAreNamedByTheirLin
        edited(false, [](auto& l) { l[1].resize(28); }),
        {joined(joined(small::values(1, 1901, 1909), {1.1f}), small::values(1, 1911, 1912)),
         small::values(2, 1901, 1912), small::values(3, 1901, 1912)},
-       {"*** Series 1: record 2 (line 2) ends before value 10 (1910): the values missing read as zero"}},
+       {"*** Series 1: record 2 (line 2) ends inside value 10 (1910), which reads as 1.1: the rest of its number is "
+        "missing, and the values missing after it read as zero"}},
       // "  10.8" cut to "  10" reads 1.0; 1909 and 1910 read as zero.
       {"a record cut inside a value before others names the value cut", three,
        edited(false, [](auto& l) { l[1].resize(16); }),
        {joined(joined(small::values(1, 1901, 1907), {1.0f, 0.0f, 0.0f}), small::values(1, 1911, 1912)),
         small::values(2, 1901, 1912), small::values(3, 1901, 1912)},
-       {"*** Series 1: record 2 (line 2) ends before value 8 (1908): the values missing read as zero"}},
+       {"*** Series 1: record 2 (line 2) ends inside value 8 (1908), which reads as 1: the rest of its number is "
+        "missing, and the values missing after it read as zero"}},
       // Untitled: series 2's title is its first record, so it starts a record late and ends in
       // series 3; its shorter last record is read as a record of five.
       {"a letter in series 2's first record, the first series without a title", two,
@@ -621,7 +628,9 @@ TEST(Series, BlankShortAndExtraRecordsAndTitlesThatMayBeValuesAreNamedByTheirLin
         "the series name",
         "*** Series 2: record 3 (line 6) ends before value 8 (1908): the values missing read as zero",
         "*** Series 2: record 4 (line 7) holds values past 1912, its last year: a record may be missing or doubled in "
-        "lines 5 to 7"}},
+        "lines 5 to 7",
+        "*** Series 2: 2 records after its values (lines 8 to 9) are left unread: a record may be doubled in lines 1 "
+        "to 7"}},
       {"a damaged record of values taken as the first series' title", two,
        edited(false, [](auto& l) { l[0][9] = 'x'; }),
        {joined(joined(small::values(1, 1906, 1912), zeros3), small::values(2, 1901, 1902)),
@@ -633,7 +642,9 @@ TEST(Series, BlankShortAndExtraRecordsAndTitlesThatMayBeValuesAreNamedByTheirLin
         "lines 2 to 4",
         "*** Series 2: record 2 (line 6) ends before value 8 (1908): the values missing read as zero",
         "*** Series 2: record 3 (line 7) holds values past 1912, its last year: a record may be missing or doubled in "
-        "lines 5 to 7"}},
+        "lines 5 to 7",
+        "*** Series 2: 2 records after its values (lines 8 to 9) are left unread: a record may be doubled in lines 1 "
+        "to 7"}},
       // Titled: the doubled record leaves series 1's last record where series 2's title is due.
       {"a record doubled in the first of titled series", three,
        edited(true, [](auto& l) { l.insert(l.begin() + 1, l[1]); }),
@@ -775,14 +786,13 @@ TEST(Series, ALayoutsSlashTakesTheEmptyLineAfterEachRecordAsItComes) {
     std::vector<std::string> named;
   };
   // A series whose last record is short ends before the slash after it: the empty line after
-  // that record is left to the next read. Before a title it parts the series; in a file without
-  // titles it may stand for a lost first record of the next series, and is named.
+  // that record is left to the next read, which passes it over without a word (before a title
+  // as a separator, in a file without titles as the record the slash would have taken).
   const std::vector<Case> cases{
       {"titled, full last records", true, 1920, {}},
       {"titled, short last records", true, 1912, {}},
       {"untitled, full last records", false, 1920, {}},
-      {"untitled, short last records", false, 1912,
-       {"*** Series 2: record 1 (line 4) is blank; it is passed over"}},
+      {"untitled, short last records", false, 1912, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
