@@ -296,9 +296,9 @@ void repeat_met(Io& io, DatasetNotes& notes, const Dataset& d, int number, int i
                   std::to_string(i), std::to_string(repeat.line), std::to_string(repeat.of));
 }
 
-// A record at `line` that the format's slash took after case i without reading a value from it,
-// not blank where those it took before were (see `SkippedRecords`). The first is named where it
-// stands, the later ones are counted.
+// A record at `line` that the format's slash took in the read of case i without reading a value
+// from it, not blank where those it took before were (see `SkippedRecords`). The first is named
+// where it stands, the later ones are counted.
 void skipped_met(Io& io, DatasetNotes& notes, int number, int i, std::size_t line) {
   if (notes.skipped_named) {
     notes.skipped.add(line);
@@ -306,8 +306,8 @@ void skipped_met(Io& io, DatasetNotes& notes, int number, int i, std::size_t lin
   }
   notes.skipped_named = true;
   name_in_dataset(io, number,
-                  "line ',a,', which the format skips after case ',a,', is not blank as the lines it skipped before"
-                  " were: an empty line may be missing, and the cases after it may be a record late'",
+                  "line ',a,', which the format skips as it reads case ',a,', is not blank as the lines it skipped"
+                  " before were: an empty line may be missing, and the cases after it may be a record late'",
                   std::to_string(line), std::to_string(i));
 }
 
@@ -475,9 +475,11 @@ void read_dataset(Io& io, InFile& file, Dataset& d, int number, MatView staging,
         // case, read with "(6F8.1/)") is taken as the layout asks.
         ValueRecords taken(file);
         r = read(taken, d.format, one_case);
-        for (const std::size_t line : taken.blank_lines()) blank_passed(io, notes, number, i, line, true);
+        in_line_order(
+            taken.blank_lines(), notes.skipping.unexpected(taken),
+            [&](std::size_t line) { blank_passed(io, notes, number, i, line, true); },
+            [&](std::size_t line) { skipped_met(io, notes, number, i, line); });
         for (const Repeat& repeat : repeated_records(taken, last)) repeat_met(io, notes, d, number, i, repeat);
-        for (const std::size_t line : notes.skipping.unexpected(taken)) skipped_met(io, notes, number, i, line);
         if (r.status == ReadResult::Status::kEnd) end_of_file(io, notes, number);
         if (r.ok()) check_short(io, d, notes, number, i, taken, one_case);
       }

@@ -66,6 +66,19 @@ class SkippedRecords {
   bool text_ = false;      // the first record taken was not blank: the layout skips text
 };
 
+// Calls `in_a` for each line of `a` and `in_b` for each line of `b` (both in ascending order), in
+// the order of the lines: the "***" lines of one read then follow the file.
+template <class A, class B>
+void in_line_order(std::span<const std::size_t> a, std::span<const std::size_t> b, A&& in_a, B&& in_b) {
+  for (std::size_t i = 0, j = 0; i < a.size() || j < b.size();) {
+    if (j == b.size() || (i < a.size() && a[i] < b[j])) {
+      in_a(a[i++]);
+    } else {
+      in_b(b[j++]);
+    }
+  }
+}
+
 // The next record that is not blank and its line, the file left where it stands; none when
 // only blank records follow.
 std::optional<std::pair<std::string, std::size_t>> next_filled_record(InFile& file);

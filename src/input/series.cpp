@@ -471,26 +471,25 @@ struct SeriesLines {
   bool titled = false;
 };
 
-// The blank records that the reads of one series passed over: the first is named where it
-// stands, the later ones are counted and named together once the series is read.
-struct BlankRecords {
+// Records of one kind that the reads of one series met (blank records passed over, records
+// skipped that are not blank): the first is named where it stands, the later ones are counted
+// and named together once the series is read.
+struct MetRecords {
   bool named = false;
   LaterLines later;
 };
 
-void name_blank_records(Io& io, int k, std::size_t start, std::span<const std::size_t> lines, BlankRecords& blanks) {
-  for (const std::size_t line : lines) {
-    if (blanks.named) {
-      blanks.later.add(line);
-      continue;
-    }
-    blanks.named = true;
-    name_in_series(io, k, "record ',a,' (line ',a,') is blank; it is passed over'", text_of(line - start),
-                   text_of(line));
+void name_blank_record(Io& io, int k, std::size_t start, std::size_t line, MetRecords& blanks) {
+  if (blanks.named) {
+    blanks.later.add(line);
+    return;
   }
+  blanks.named = true;
+  name_in_series(io, k, "record ',a,' (line ',a,') is blank; it is passed over'", text_of(line - start),
+                 text_of(line));
 }
 
-void name_later_blanks(Io& io, int k, BlankRecords& blanks) {
+void name_later_blanks(Io& io, int k, MetRecords& blanks) {
   const LaterLines& later = blanks.later;
   if (later.count == 1) {
     name_in_series(io, k, "1 more blank record (line ',a,') is passed over'", text_of(later.first));
@@ -577,24 +576,21 @@ void check_record_after(Io& io, InFile& file, int k, const SeriesLayout& s, cons
                  text_of(next->second), text_of(last.first), text_of(last.last), std::to_string(s.last));
 }
 
-// Records that series k's read took without reading a value from them (its format's slashes
-// took them), not blank where those taken before were: the first of a series is named where it
-// stands, the later ones are counted and named together once the series is read.
-void name_skipped_records(Io& io, int k, std::span<const std::size_t> lines, BlankRecords& skipped) {
-  for (const std::size_t line : lines) {
-    if (skipped.named) {
-      skipped.later.add(line);
-      continue;
-    }
-    skipped.named = true;
-    name_in_series(io, k,
-                   "line ',a,', which the format skips, is not blank as the lines it skipped before were: an empty"
-                   " line may be missing, and the values after it may be a record late'",
-                   text_of(line));
+// A record that series k's read took without reading a value from it (a slash of its format
+// took it), not blank where those taken before were (see `SkippedRecords`).
+void name_skipped_record(Io& io, int k, std::size_t line, MetRecords& skipped) {
+  if (skipped.named) {
+    skipped.later.add(line);
+    return;
   }
+  skipped.named = true;
+  name_in_series(io, k,
+                 "line ',a,', which the format skips, is not blank as the lines it skipped before were: an empty"
+                 " line may be missing, and the values after it may be a record late'",
+                 text_of(line));
 }
 
-void name_later_skipped(Io& io, int k, BlankRecords& skipped) {
+void name_later_skipped(Io& io, int k, MetRecords& skipped) {
   const LaterLines& later = skipped.later;
   if (later.count == 1) {
     name_in_series(io, k, "1 more line that the format skips (line ',a,') is not blank'", text_of(later.first));
@@ -690,8 +686,8 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
     if ((k == 1 || all_titled) && s.years() > 0) pass_separators(file, s);
     const std::size_t start = file.position();
     std::size_t title_due = k > 1 && all_titled && s.years() > 0 ? values_where_title_due(file, s) : 0;
-    BlankRecords blanks;
-    BlankRecords skipped;
+    MetRecords blanks;
+    MetRecords skipped;
     const auto first_record = next_filled_record(file);
     const std::size_t first_line = first_record ? first_record->second : start + 1;
     SeriesLines lines;
@@ -713,8 +709,10 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         blank_lines = blank_lines.subspan(before_values);
         title_due = 0;
       }
-      name_blank_records(io, k, start, blank_lines, blanks);
-      name_skipped_records(io, k, skipping.unexpected(taken), skipped);
+      in_line_order(
+          blank_lines, skipping.unexpected(taken),
+          [&](std::size_t line) { name_blank_record(io, k, start, line, blanks); },
+          [&](std::size_t line) { name_skipped_record(io, k, line, skipped); });
       if (r.ok()) {
         if (!taken.lines().empty()) {
           lines.first = taken.lines().front();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -543,8 +544,16 @@ std::string six_variable_cases(const char* spacing = "") {
     text += "\n";
     if (std::string_view(spacing) == "after") text += "\n";
     if (std::string_view(spacing) == "after two") text += "\n\n";
+    if (std::string_view(spacing) == "comment") text += "station " + std::to_string(i + 1) + " checked\n";
   }
   return text;
+}
+
+// The lines of a text, edited and joined again.
+std::string edited_lines(const std::string& text, const std::function<void(std::vector<std::string>&)>& edit) {
+  std::vector<std::string> lines = split_records(text);
+  edit(lines);
+  return joined_lines(lines);
 }
 
 TEST(Cases, ALayoutsSlashTakesTheEmptyLineAfterEachCaseAsItComes) {
@@ -562,6 +571,13 @@ TEST(Cases, ALayoutsSlashTakesTheEmptyLineAfterEachCaseAsItComes) {
       {"every case, the empty line after the last one missing", no_last_empty_line, "(6F8.1/)", 110},
       {"an empty line before each case, taken by a leading slash", six_variable_cases("before"), "(/6F8.1)", 110},
       {"two slashes take two empty lines after each case", six_variable_cases("after two"), "(6F8.1//)", 110},
+      {"a comment line after each case, taken by a slash", six_variable_cases("comment"), "(6F8.1/)", 110},
+      // Blank lines before the first case beyond those a leading slash takes, and blank lines
+      // between them and a title, are separators.
+      {"an empty line before each case and two more at the top", "\n\n" + six_variable_cases("before"), "(/6F8.1)",
+       110},
+      {"a title after an empty line, then an empty line before each case", "\nSix stations\n" +
+       six_variable_cases("before"), "(/6F8.1)", 110},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -578,6 +594,48 @@ TEST(Cases, ALayoutsSlashTakesTheEmptyLineAfterEachCaseAsItComes) {
     ASSERT_EQ(run.ds.vars, 6);
     EXPECT_EQ(run.ds.first_year, 1951);
     for (int j = 1; j <= 6; ++j) EXPECT_EQ(run.column(j), single.column(j)) << "variable " << j;
+    expect_replays_alike(run, c.content);
+  }
+}
+
+TEST(Cases, InAFileWithAnEmptyLineAfterEachCaseACaseWrittenTwiceOrAnEmptyLineMissingIsNamed) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* format;
+    int cases;
+    std::vector<std::string> lines;
+  };
+  const std::string after = six_variable_cases("after");
+  const std::string lost = ": an empty line may be missing, and the cases after it may be a record late";
+  const std::vector<Case> cases{
+      // Case 30 at lines 59 and 60; its copy, read as case 31, repeats the record read before it.
+      {"a case written twice with its empty line", edited_lines(after, [](auto& l) {
+         l.insert(l.begin() + 60, {l[58], l[59]});
+       }),
+       "(6F8.1/)", 50,
+       {"*** Casewise dataset 1: case 31 (line 61) repeats line 59: a record written twice would shift the cases after "
+        "it"}},
+      // The slash after case 20 takes case 21 unread; the next case read passes the empty line.
+      {"the empty line after case 20 missing", edited_lines(after, [](auto& l) { l.erase(l.begin() + 39); }),
+       "(6F8.1/)", 50,
+       {"*** Casewise dataset 1: line 40, which the format skips as it reads case 20, is not blank as the lines it "
+        "skipped before were" + lost,
+        "*** Casewise dataset 1: blank record (line 41) passed over before case 21"}},
+      {"the empty line before case 21 missing", edited_lines(six_variable_cases("before"), [](auto& l) {
+         l.erase(l.begin() + 40);
+       }),
+       "(/6F8.1)", 50,
+       {"*** Casewise dataset 1: line 41, which the format skips as it reads case 21, is not blank as the lines it "
+        "skipped before were" + lost,
+        "*** Casewise dataset 1: blank record (line 42) passed over within case 21"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CasesRun run("1\n6\n" + std::to_string(c.cases) + "\n1951\n" + c.format + "\n\n");
+    run.read(c.content);
+    ASSERT_FALSE(run.end) << run.console();
+    expect_starred(run, c.lines);
     expect_replays_alike(run, c.content);
   }
 }

@@ -901,6 +901,77 @@ TEST(Series, TheBlankRecordsOfASeriesAreNamedByTheFirstAndThenCounted) {
   expect_replays_alike(one, first_series);
 }
 
+TEST(Series, RecordsLeftAfterTheLastUntitledSeriesAndSkippedRecordsOfValuesAreNamed) {
+  using Edit = std::function<void(std::vector<std::string>&)>;
+  struct Case {
+    const char* name;
+    int last;  // 1920: full last records; 1912: last records of two values
+    bool double_spaced;
+    Edit edit;
+    std::vector<std::string> named;
+    bool clean_values;  // the run gives the values of the file without the edit
+  };
+  const std::string lost = ": an empty line may be missing, and the values after it may be a record late";
+  const std::vector<Case> cases{
+      // Series 2's first record twice: series 3 begins with series 2's last record and leaves
+      // its own last record unread.
+      {"a record doubled, full last records", 1920, false, [](auto& l) { l.insert(l.begin() + 2, l[2]); },
+       {"*** Series 3: the record after its values (line 7) is left unread: a record may be doubled in lines 1 to 6"},
+       false},
+      {"a record doubled in the last series", 1920, false, [](auto& l) { l.insert(l.begin() + 4, l[4]); },
+       {"*** Series 3: the record after its values (line 7) is left unread: a record may be doubled in lines 1 to 6"},
+       false},
+      // More than a series takes may be series that were not asked for; text is not values.
+      {"a series more than asked for", 1920, false, [](auto& l) { l.insert(l.end(), {l[0], l[1]}); }, {}, true},
+      {"a line of text after the last series", 1920, false, [](auto& l) { l.push_back("end of data"); }, {}, true},
+      {"a double-spaced file with a record doubled with its empty line", 1920, true,
+       [](auto& l) { l.insert(l.begin() + 4, {l[4], l[5]}); },
+       {"*** Series 3: the record after its values (line 13) is left unread: a record may be doubled in lines 1 to "
+        "12"},
+       false},
+      // The slash after series 2's first record takes its second record unread; the next read
+      // passes the empty line after it over.
+      // (The file holds a fourth series, so that the series asked for end before the file.)
+      {"a double-spaced file with an empty line missing", 1920, true,
+       [](auto& l) {
+         l.erase(l.begin() + 5);
+         l.insert(l.end(), {l[0], l[1], l[2], l[3]});
+       },
+       {"*** Series 2: line 6, which the format skips, is not blank as the lines it skipped before were" + lost,
+        "*** Series 2: record 3 (line 7) is blank; it is passed over",
+        "*** Series 3: the record after its values (line 14) is left unread: a record may be doubled in lines 1 to "
+        "13"},
+       false},
+      // After a short last record one empty line is the one the slash would have taken; a
+      // second one may stand for a lost record.
+      {"two empty lines after a short last record", 1912, true, [](auto& l) { l.insert(l.begin() + 4, ""); },
+       {"*** Series 2: record 1 (line 5) is blank; it is passed over"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string answers = "3\nY\n1901\n" + std::to_string(c.last) + "\n" +
+                                (c.double_spaced ? "(10F7.3/)" : "(10F7.3)") + "\n\n";
+    SeriesRun clean(answers);
+    clean.read(testing::joined_lines(spaced::lines(false, c.last, c.double_spaced)));
+    ASSERT_FALSE(clean.end) << clean.console();
+    ASSERT_EQ(count_of(clean.console(), "***"), 0u) << clean.console();
+    std::vector<std::string> l = spaced::lines(false, c.last, c.double_spaced);
+    c.edit(l);
+    const std::string content = testing::joined_lines(l);
+    SeriesRun run(answers);
+    run.read(content);
+    ASSERT_FALSE(run.end) << run.console();
+    if (c.clean_values) testing::expect_same_data_set(run.ds, clean.ds);
+    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
+    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
+    for (const std::string& line : c.named) {
+      EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
+      EXPECT_EQ(count_of("\n" + run.listing(), "\n         " + line + "\n"), 1u) << run.listing();
+    }
+    expect_replays_alike(run, content);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The damage sweep
 
