@@ -11,11 +11,21 @@ void LogGroup::commit() {
   lines_.clear();
 }
 
+namespace {
+
+// Puts the first characters of a console line into a buffer of blanks that keeps its width.
+void fill(std::string& buffer, std::string_view line) {
+  std::fill(buffer.begin(), buffer.end(), ' ');
+  buffer.replace(0, std::min(line.size(), buffer.size()), line, 0, std::min(line.size(), buffer.size()));
+}
+
+}  // namespace
+
 Reply read_answer(Io& io, const Prompt& prompt, std::string& buffer, std::string* line) {
   buffer.assign(static_cast<std::size_t>(prompt.width), ' ');
   if (!prompt.layout.empty()) io.con(prompt.layout);
   const std::string typed = io.read_console_line();
-  buffer.replace(0, std::min(typed.size(), buffer.size()), typed, 0, std::min(typed.size(), buffer.size()));
+  fill(buffer, typed);
   if (line != nullptr) *line = typed;
   const char first = buffer.empty() ? ' ' : buffer[0];
   if ((prompt.specials & kStop) && first == '/') stop_answer();
@@ -72,6 +82,24 @@ std::string shown(std::string_view answer) {
 }
 
 }  // namespace
+
+std::string whole_number(std::string_view line, Typed typed) {
+  const std::size_t start = line.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return std::string(line);
+  const std::size_t end = typed == Typed::kFreeForm ? std::min(line.find_first_of(" \t,/", start), line.size())
+                                                    : line.find_last_not_of(kBlanks) + 1;
+  const std::string_view number = line.substr(start, end - start);  // empty for "/" or ","
+  const std::size_t sign = !number.empty() && (number[0] == '+' || number[0] == '-') ? 1 : 0;
+  std::size_t point = sign;
+  while (point < number.size() && is_digit(number[point])) ++point;
+  if (point == sign || point == number.size() || number[point] != '.' ||
+      number.find_first_not_of('0', point + 1) != std::string_view::npos) {
+    return std::string(line);
+  }
+  std::string text(line.substr(0, start + point));
+  text.append(line.substr(end));
+  return text;
+}
 
 bool within_field(Io& io, std::string_view line, int field, int implied) {
   const std::size_t cut = static_cast<std::size_t>(std::max(field, 0));
@@ -164,6 +192,33 @@ int number_field(const Step<int>& step) { return typed_field(step.prompt, step.c
 int number_field(const Step<float>& step) { return typed_field(step.prompt, step.conversion); }
 int number_field(const Step<std::string>& step) {
   return step.conversion.empty() ? 0 : typed_field(step.prompt, step.conversion);
+}
+
+// True for a step that takes a whole number from its buffer: an integer conversion ("(i4)",
+// "(I1)") at a step whose value is the number or the buffer that its caller converts, not a
+// one-character option.
+template <class T>
+bool takes_whole_number(const Step<T>& step) {
+  if constexpr (std::is_same_v<T, char>) {
+    return false;
+  } else {
+    const std::size_t letter = step.conversion.find_first_not_of("( ");
+    return letter != std::string_view::npos && (step.conversion[letter] == 'i' || step.conversion[letter] == 'I');
+  }
+}
+
+// Whether a typed answer is held to the characters its question reads. Every answer of a number
+// step is; at a one-character option step only an answer that begins like a number (its first
+// character after the blanks a digit, a sign or a point): a word such as "abc" is read by its
+// first character, as the option letters are.
+template <class T>
+bool held_to_field(const Step<T>&, std::string_view line) {
+  if constexpr (std::is_same_v<T, char>) {
+    const std::size_t first = line.find_first_not_of(kBlanks);
+    return first != std::string_view::npos && (is_digit(line[first]) || std::string_view("+-.").find(line[first]) != std::string_view::npos);
+  } else {
+    return true;
+  }
 }
 
 // How a value of each kind comes out of its answer buffer, goes into its log line and comes
@@ -273,13 +328,16 @@ Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group) {
   }
   const int field = number_field(step);
   const int implied = implied_decimals(step.conversion);
+  const bool whole = takes_whole_number(step);
   std::string buffer;
   std::string line;
   for (;;) {
     if (step.show) step.show(io);
     const Reply reply = read_answer(io, step.prompt, buffer, &line);
     if (reply != Reply::kAnswer) return reply;
-    if (field > 0 && !within_field(io, line, field, implied)) continue;
+    if (field > 0 && held_to_field(step, line) && !within_field(io, line, field, implied)) continue;
+    // An integer field does not read a point: "15." is taken as 15, as "0015." is.
+    if (whole) fill(buffer, whole_number(line, Typed::kField));
     T candidate{};
     if (!from_buffer(buffer, step.conversion, candidate)) continue;
     if (step.accept && !step.accept(candidate)) continue;

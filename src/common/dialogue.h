@@ -81,6 +81,18 @@ Reply read_answer(Io& io, const Prompt& prompt, std::string& buffer, std::string
 // shown as a blank); nothing is logged.
 bool within_field(Io& io, std::string_view line, int field, int implied = 0);
 
+// How a whole number stands on its console line: it fills a field (the line but for the blanks
+// around it), or it is read free form (the line's first value, which ends at a blank, a comma or
+// a slash).
+enum class Typed { kField, kFreeForm };
+
+// A whole number typed with a point, with zeros after the point or none ("15.", "1895.000",
+// "-3."), is that whole number, although an integer field does not read a point: returns the
+// console line with the point and its zeros dropped (" 15.0 " gives " 15 ", "1895., 1900" read
+// free form gives "1895, 1900"). Any other line is returned as it is: other digits after the
+// point ("15.5"), an exponent ("15.e0"), a blank before the point ("15 .").
+std::string whole_number(std::string_view line, Typed typed);
+
 // The answer field of a one-character step as a text item.
 inline std::string_view one_char(const char& c) { return std::string_view(&c, 1); }
 
@@ -123,7 +135,8 @@ struct Step {
   // Numeric steps: the short layout that converts the buffer. A text step that holds a number
   // names the conversion its caller applies, and a one-character step whose answer is an option
   // number names "(i1)", so that the number is held to its field as well (the value stays the
-  // buffer, or its character).
+  // buffer, or its character). Under an integer conversion a whole number typed with a point
+  // ("15.") goes into the buffer without it, except at a one-character option step.
   std::string_view conversion;
   // Interactive: applies the blank default and normalisation, then checks the value; false
   // brings the question back without a message. Empty: every converted answer is accepted.
@@ -147,8 +160,11 @@ struct Step {
 // after a console line that says so ("*** 19400 is longer than the 4 characters this question
 // reads: enter another value ***"), and an accepted number whose log line would not give it
 // back as an accepted value after a console line that shows how it would be logged ("*** 1000
-// would be logged as *****: enter another value ***"); other re-asks are silent. Replay: reads
-// the value and returns kAnswer.
+// would be logged as *****: enter another value ***"); other re-asks are silent. At a
+// one-character option step only an answer that begins like a number (a digit, a sign or a
+// point after the blanks) is held to its character: a word ("abc") is read by its first
+// character. At an integer conversion a whole number typed with a point ("15.", "0015.0") is
+// the whole number (see `whole_number`). Replay: reads the value and returns kAnswer.
 template <class T>
 Reply ask(Io& io, const Step<T>& step, T& value, LogGroup* group = nullptr);
 

@@ -166,12 +166,12 @@ constexpr std::string_view kCommonLastLog = "(1x,'Common last year',t35,i4)";
 constexpr std::string_view kCommonYearReplay = "(T35,I4)";
 
 // A common interval year typed free form. The target starts at the interval's year, so "/" keeps
-// it; a read that fails, a year outside the maximum coverage or one that its log line cannot
-// hold asks again.
+// it; a whole number typed with a point ("1895.") is that year; a read that fails, a year outside
+// the maximum coverage or one that its log line cannot hold asks again.
 int ask_year(Io& io, std::string_view prompt, std::string_view log, int preset, int lowest, int highest) {
   for (;;) {
     io.con(prompt);
-    const std::string line = io.read_console_line();
+    const std::string line = whole_number(io.read_console_line(), Typed::kFreeForm);
     BufferSource src(line);
     int year = preset;
     if (!read_free(src, year).ok()) continue;

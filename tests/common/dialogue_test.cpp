@@ -198,6 +198,15 @@ const Step<int> kDigit{
     .replay = "(t38,i1)",
     .replayed = {},
 };
+// A count: a whole number of up to four characters.
+const Step<int> kCount{
+    .prompt = {"(1x,'C',$)", 4, kStop},
+    .conversion = "(i4)",
+    .accept = {},
+    .log = "(1x,'count:',t35,i4)",
+    .replay = "(t35,i4)",
+    .replayed = {},
+};
 // A year its caller converts from the buffer.
 const Step<std::string> kYearText{
     .prompt = {"(1x,'Y',$)", 4, kStop},
@@ -305,6 +314,13 @@ INSTANTIATE_TEST_SUITE_P(
                   " menu:                               2\n"},
         FieldCase{"MenuBlankAsBefore", &ask_step<char, kMenu>, "\n", Reply::kAnswer, {},
                   " menu:                                \n"},
+        // Only an answer that begins like a number is held to the one character; a word is read
+        // by its first character, as a letter is.
+        FieldCase{"MenuWordReadByItsFirstCharacter", &ask_step<char, kMenu>, "abc\n", Reply::kAnswer, {},
+                  " menu:                               a\n"},
+        FieldCase{"MenuNumberAfterABlankOrASign", &ask_step<char, kMenu>, " 1\n-1\n.5\n1\n", Reply::kAnswer,
+                  {past(" 1", "1 character"), past("-1", "1 character"), past(".5", "1 character")},
+                  " menu:                               1\n"},
         FieldCase{"MenuHelpAsBefore", &ask_step<char, kMenu>, "help\n", Reply::kHelp, {}, ""},
         FieldCase{"MenuBackAsBefore", &ask_step<char, kMenu>, "back\n", Reply::kBack, {}, ""},
         FieldCase{"MenuStopAsBefore", &ask_step<char, kMenu>, "/ now\n", std::nullopt, {}, ""},
@@ -322,6 +338,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {past("1901.05", "4 characters")}, " new first year:                  1901\n"},
         FieldCase{"DigitWithAPointAndZeros", &ask_step<int, kDigit>, "2.5\n2.0 \n", Reply::kAnswer,
                   {past("2.5", "1 character")}, " digit:                              2\n"},
+        // An integer field does not read a point, yet a whole number with a point is the whole
+        // number inside the field as past it; other digits after the point or an exponent are not.
+        FieldCase{"CountWithAPointInTheField", &ask_step<int, kCount>, "15.\n", Reply::kAnswer, {},
+                  " count:                             15\n"},
+        FieldCase{"CountWithAPointAndZerosInTheField", &ask_step<int, kCount>, " 15.0000 \n", Reply::kAnswer, {},
+                  " count:                             15\n"},
+        FieldCase{"NegativeCountWithAPoint", &ask_step<int, kCount>, "-3.\n", Reply::kAnswer, {},
+                  " count:                             -3\n"},
+        FieldCase{"CountWithDecimalsAsBefore", &ask_step<int, kCount>, "15.5\n1.e1\n15 .\n15.05\n7\n",
+                  Reply::kAnswer, {past("15.05", "4 characters")}, " count:                              7\n"},
+        FieldCase{"YearTheCallerConvertsWithAPoint", &ask_step<std::string, kYearText>, "190.\n", Reply::kAnswer, {},
+                  " year:                            190 \n"},
         // "00123" reads as 0.123 under the field's implied decimals; "00123." would be 123.
         FieldCase{"TrailingPointAfterImpliedDecimals", &ask_step<float, kLevelOfFive>, "00123.\n00123.0\n00123\n",
                   Reply::kAnswer, {past("00123.", "5 characters"), past("00123.0", "5 characters")},
@@ -342,6 +370,33 @@ INSTANTIATE_TEST_SUITE_P(
                   {past(" 1930", "4 characters"), past("1930 1", "4 characters")},
                   " new first year:                  1930\n"}),
     [](const ::testing::TestParamInfo<FieldCase>& i) { return std::string(i.param.name); });
+
+TEST(TypedNumber, AWholeNumberWithAPointIsTheWholeNumber) {
+  struct Case {
+    const char* line;
+    Typed typed;
+    const char* expected;
+  };
+  for (const Case& c : {
+           Case{"15.", Typed::kField, "15"},
+           Case{" -3.000 \t", Typed::kField, " -3 \t"},
+           Case{"+0015.0", Typed::kField, "+0015"},
+           Case{"15.5", Typed::kField, "15.5"},
+           Case{"15.e0", Typed::kField, "15.e0"},
+           Case{"15 .", Typed::kField, "15 ."},
+           Case{"15.0 3", Typed::kField, "15.0 3"},  // a blank inside: not one number
+           Case{"-.", Typed::kField, "-."},
+           Case{"1895.", Typed::kFreeForm, "1895"},
+           Case{"  1895.00, 1900.", Typed::kFreeForm, "  1895, 1900."},
+           Case{"1895./", Typed::kFreeForm, "1895/"},
+           Case{"1895.5 x", Typed::kFreeForm, "1895.5 x"},
+           Case{"2*1895.", Typed::kFreeForm, "2*1895."},
+           Case{"/", Typed::kFreeForm, "/"},
+           Case{"", Typed::kFreeForm, ""},
+       }) {
+    EXPECT_EQ(whole_number(c.line, c.typed), c.expected) << '"' << c.line << '"';
+  }
+}
 
 TEST(TypedNumber, ALineTheCallerWritesRoundsTheValueTheSameWay) {
   Step<float> held = kTenths;

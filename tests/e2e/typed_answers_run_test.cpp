@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -40,25 +41,54 @@ struct Answers {
   }
 };
 
-// Monthly climate data in place of the predictand chronologies, from "c.txt": one dataset, its
-// January values (noise: no regression model passes, in the replay as in the run), with the
-// answers at the climate coordinates menu and at the format menu.
-std::string climate_predictands(const std::string& coords, const std::string& format) {
-  return "c.txt\n3\n" + coords + "1\n" + format + "1\n\nn\nn\n";
+// Monthly climate data in place of the predictand chronologies, from "c.txt": the datasets of
+// the count, their January values (noise: no regression model passes on the first alone, in the
+// replay as in the run), with the answers at the climate coordinates menu, the dataset count
+// (and "Same format & climate mask for all?" after a count above 1), the format menu and the
+// common interval.
+std::string climate_predictands(const std::string& coords, const std::string& format,
+                                const std::string& count = "1\n", const std::string& interval = "\n") {
+  return "c.txt\n3\n" + coords + count + format + "1\n" + interval + "n\nn\n";
 }
 
-// One dataset in format 1 ("(i4,12f5.1)" after its title record) over the predictors' period.
+// Fifteen datasets in format 1 ("(i4,12f5.1)" after its title record) over the predictors'
+// period.
 std::string climate_file() {
-  std::string text = "Noise\n";
-  const std::vector<int> values = index_values(7, 155);
-  for (int k = 0; k < 155; ++k) {
-    char value[8];
-    std::snprintf(value, sizeof value, "%5.1f", values[static_cast<std::size_t>(k)] / 10.0);
-    text += right_justified(1850 + k, 4);
-    for (int m = 0; m < 12; ++m) text += value;
-    text += "\n";
+  std::string text;
+  for (std::uint32_t d = 0; d < 15; ++d) {
+    text += "Noise " + std::to_string(d + 1) + "\n";
+    const std::vector<int> values = index_values(7 + d, 155);
+    for (int k = 0; k < 155; ++k) {
+      char value[8];
+      std::snprintf(value, sizeof value, "%5.1f", values[static_cast<std::size_t>(k)] / 10.0);
+      text += right_justified(1850 + k, 4);
+      for (int m = 0; m < 12; ++m) text += value;
+      text += "\n";
+    }
   }
   return text;
+}
+
+// Three sequential series, each a title line and its values over the predictors' period.
+std::string series_file() {
+  std::string text;
+  for (std::uint32_t s = 0; s < 3; ++s) {
+    text += "Series " + std::to_string(s + 1) + "\n";
+    const std::vector<int> values = index_values(31 + s, 155);
+    for (int k = 0; k < 155; ++k) {
+      char value[8];
+      std::snprintf(value, sizeof value, "%6.3f", values[static_cast<std::size_t>(k)] / 1000.0);
+      text += value;
+      if (k % 10 == 9 || k == 154) text += "\n";
+    }
+  }
+  return text;
+}
+
+// The sequential series of "s.txt" in place of the predictand chronologies, with the answer at
+// the series count.
+std::string series_predictands(const std::string& count) {
+  return "s.txt\n4\n\n" + count + "y\n1850\n2004\n(10f6.3)\n\nn\nn\n";
 }
 
 struct TypedCase {
@@ -87,15 +117,21 @@ std::vector<std::string> reason_lines(const std::string& console) {
   return lines;
 }
 
-// The run's own files as they stand (the log file aside), the listing from the title on and
-// without the blanks that end its lines (a replay lists the climate reader's layout and mask
-// lines padded to their fields): the same in an interactive run and in its replay.
+// The run's own files as they stand (the log file aside), and the listing from the title on:
+// the same in an interactive run and in its replay, but for the blanks that end the climate
+// reader's layout line of a menu option and its mask caption and month letters, which a replay
+// lists as read from the log, padded to their fields. Those blanks are dropped.
 std::map<std::string, std::string> run_files(const Sandbox& box) {
   std::map<std::string, std::string> files = box.files_starting("lunvoOSX_");
   files.erase("lunvoOSX_log.txt");
   std::string listing;
+  bool months = false;  // the line after the mask caption: the month letters
   for (std::string line : split_records(box.listing_after_title())) {
-    line.erase(line.find_last_not_of(' ') + 1);
+    const bool caption = line.rfind("         Climate mask:", 0) == 0;
+    if (caption || months || line.rfind("         Selected data format:", 0) == 0) {
+      line.erase(line.find_last_not_of(' ') + 1);
+    }
+    months = caption;
     listing += line + "\n";
   }
   files["lunvoOSX_out.txt"] = listing;
@@ -111,6 +147,7 @@ TEST_P(TypedNumbers, AreAskedAgainOrTakenAsLoggedSoThatTheReplayWritesTheSameFil
   Sandbox box;
   put_example_chronologies(box);
   box.put("c.txt", climate_file());
+  box.put("s.txt", series_file());
   const RunResult r = box.run(answers.text());
   ASSERT_NE(r.console.find("Long (L) or Short (S) regression output"), std::string::npos) << r.console;
   EXPECT_EQ(count_of(r.console, c.prompt), c.prompts) << r.console;
@@ -186,6 +223,23 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"ClimateFormatMenu", &Answers::predictands, climate_predictands("0\n", "12\n2\n"),
                   "Enter format number (h for help)", 2, " Climate format option:              2",
                   {longer("12", "1 character")}},
+        // Only an answer that begins like a number is held to the menu's one character: "abc" is
+        // option "a", which asks for a layout of one's own.
+        TypedCase{"ClimateFormatMenuWord", &Answers::predictands,
+                  climate_predictands("0\n", "abc\n(i4,12f5.1)\n"), "Enter your own format", 1,
+                  " Climate format option:              a"},
+        // An integer field does not read a point, yet a whole number with a point is the whole
+        // number, inside the field as past it; "15.5" is asked again, without a word, as before.
+        TypedCase{"ClimateCountWithAPoint", &Answers::predictands, climate_predictands("0\n", "1\n", "15.\n\n"),
+                  "How many climate datasets", 1, " Number of climate datasets         15"},
+        TypedCase{"ClimateCountWithDecimals", &Answers::predictands, climate_predictands("0\n", "1\n", "15.5\n1\n"),
+                  "How many climate datasets", 2, " Number of climate datasets          1"},
+        TypedCase{"SeriesCountWithAPoint", &Answers::predictands, series_predictands("3.\n"), "How many time series",
+                  1, " Number of series:                   3"},
+        // The common interval years are read free form.
+        TypedCase{"ClimateNewFirstYearWithAPoint", &Answers::predictands,
+                  climate_predictands("0\n", "1\n", "1\n", "y\n1895.\n2004\n"), "New first year:", 1,
+                  " Common first year                1895"},
         TypedCase{"MethodMenu", &Answers::method, "12\n2\n", "Orthogonal Spatial Regression  (2)", 2,
                   " Orthogonal Spatial Regression:      2", {longer("12", "1 character")}},
         TypedCase{"CriterionMenu", &Answers::criterion, "12\n2\n.05\n", "Minimum aic criterion       (4)", 2,
