@@ -1,7 +1,8 @@
 // The climate reader in-process: masks turned into climatic years, variables, labels and names;
 // missing values; the common interval dialogue and its replay; the preview at the format menu;
-// damaged, blank and misdated records and the lines that name them, with a sweep that damages
-// every record of a small file in turn; and the limits that stop a run.
+// damaged, blank and misdated records and the lines that name them, the records that a typed
+// layout's slashes take, with a sweep that damages every record of a small file in turn; and
+// the limits that stop a run.
 #include <gtest/gtest.h>
 
 #include <cctype>
