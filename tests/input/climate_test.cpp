@@ -747,8 +747,8 @@ TEST(ClimateRecords, TheRecordsASlashTakesAfterTheValuesAreTakenAsTheyCome) {
     EXPECT_EQ(call.c.listing().find("***"), std::string::npos) << call.c.listing();
     EXPECT_EQ(call.ds.climate_sets, c.datasets);
     expect_same_data_set(call.ds, clean.ds);
-    for (int j = 0; j < clean.ds.vars; ++j) {
-      EXPECT_FLOAT_EXACT(call.ds.coords[static_cast<std::size_t>(j)].lat, clean.ds.coords[static_cast<std::size_t>(j)].lat);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(clean.ds.vars); ++j) {
+      EXPECT_FLOAT_EXACT(call.ds.coords[j].lat, clean.ds.coords[j].lat);
     }
 
     ClimateCall again("");
