@@ -5,8 +5,14 @@
 // - datasets are numbered by their place in the dialogue: a dataset whose first record is a year
 //   record has no title and gets a blank name; a title followed by the end of the file is not a
 //   dataset;
-// - an all-blank record is passed over, so a trailing empty line is not a year of zeros; one
-//   that stands just before a year record is named, as the years after it may be out of step;
+// - an all-blank record (blanks and tabs, or empty) is passed over, so a trailing empty line is
+//   not a year of zeros; one that stands just before a year record is named, as the years after
+//   it may be out of step;
+// - the records that the slashes of a typed layout take after a year record's values (an empty
+//   line after each year record, read with "(i4,12f6.1/)") are taken as they come, blank or
+//   not, without a word; a record there that is not a year record (the next dataset's title,
+//   where no empty line follows a dataset's last year record) is left to be read next, and a
+//   year record taken that way as a dataset's last is named, as no later year tells of it;
 // - a dataset without a title record has header coordinates of zero, named, never those that
 //   an earlier call of the reader left for the same dataset number;
 // - a dataset of more climatic years than the staging array holds stops the run with a message
@@ -66,6 +72,28 @@ const FixedFormat* fixed_format(char option) {
   return nullptr;
 }
 
+// A year record read again to count the records that a read of it takes after it: those the
+// slashes of the layout take once every value has been read ("(i4,12f6.1/)": 1). The records
+// after the first are empty, and a read that would take a value from one of them fails.
+class SlashCount : public RecordSource {
+ public:
+  explicit SlashCount(const std::string& record) : record_(record) {}
+  bool next_record(std::string& record) override {
+    if (taken_++ == 0) {
+      record = record_;
+    } else {
+      record.clear();
+    }
+    return true;
+  }
+  bool value_record(std::string&) override { return taken_ == 1; }
+  std::size_t after_first() const { return taken_ - 1; }
+
+ private:
+  const std::string& record_;
+  std::size_t taken_ = 0;
+};
+
 // How the year records of a dataset are decoded: a menu option 1 to 4, or a typed layout.
 struct RecordLayout {
   char option = ' ';
@@ -81,6 +109,16 @@ struct RecordLayout {
     const FixedFormat* f = fixed_format(option);
     if (f == nullptr || f->col1 == f->blank1) return {};
     return record[0] != ' ' ? f->blank1 : f->col1;
+  }
+  // The records that the slashes of a typed layout take after the values of a year record
+  // that decodes: "(i4,12f6.1/)" 1, "(i4,12f6.1//)" 2; 0 for the menu layouts, which have none.
+  std::size_t records_after_values(const std::string& record) const {
+    if (fixed_format(option) != nullptr) return 0;
+    SlashCount count(record);
+    int year = 0;
+    std::array<float, 12> values{};
+    if (!read(count, own, year, std::span<float>(values)).ok()) return 0;
+    return count.after_first();
   }
 };
 
@@ -181,8 +219,6 @@ int ask_year(Io& io, std::string_view prompt, std::string_view log, int preset, 
     say_not_logged(io, std::to_string(typed), log, typed);
   }
 }
-
-bool all_blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // The layout of the header coordinates of a title record: latitude, then longitude.
 std::string_view header_layout(char coord_code) {
@@ -455,6 +491,24 @@ bool dashed_year_field(const std::string& buffer, const RecordLayout& layout) {
          convert(buffer, layout.for_record(buffer), year, std::span<float>(values)).ok();
 }
 
+// A record that decodes as a year record of the layout: its year and values (a year field
+// written "   -" does not, see `dashed_year_field`).
+bool decodes_as_year(const std::string& buffer, const RecordLayout& layout, int& year, std::array<float, 12>& values) {
+  return convert(buffer, layout.for_record(buffer), year, std::span<float>(values)).ok() &&
+         !dashed_year_field(buffer, layout);
+}
+
+// A year record that a slash of the layout took, at `line`, after the dataset's last year
+// record read (of `last_year`): the dataset ends before it, and no later year tells of it.
+void warn_slash_taken(Io& io, const std::string& who, int year, std::size_t line, int last_year) {
+  io.con("(1x,'*** ',a,': the record of ',a,' (line ',a,') is passed over by a slash of the layout: the dataset ends "
+         "at ',a)",
+         who, std::to_string(year), std::to_string(line), std::to_string(last_year));
+  io.lst("(t10,'*** ',a,': the record of ',a,' (line ',a,') is passed over by a slash of the layout: the dataset ends "
+         "at ',a)",
+         who, std::to_string(year), std::to_string(line), std::to_string(last_year));
+}
+
 // A record that does not decode, named when it reads as a year record (see DamagedFate):
 // `expected` is the year its place expects, `other` another one (or the same), `place` where it
 // stands ("after 1904", "before 1902").
@@ -567,10 +621,18 @@ DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float
   RecordWarnings warned;
   std::string buffer(CLIMATE_RECORD_LENGTH, ' ');
   std::string line;
+  // A year record that a slash took after the last year record read, and its line.
+  std::optional<std::pair<int, std::size_t>> slash_taken;
+  const auto name_slash_taken = [&] {
+    if (slash_taken) warn_slash_taken(io, who, slash_taken->first, slash_taken->second, last_year);
+  };
   for (;;) {
-    if (!file.next_record(line)) return read;
+    if (!file.next_record(line)) {
+      name_slash_taken();
+      return read;
+    }
     buffer = padded(line, CLIMATE_RECORD_LENGTH);
-    if (all_blank(buffer)) {
+    if (is_blank_record(buffer)) {
       if (blank_line == 0) blank_line = file.position();
       continue;
     }
@@ -578,7 +640,8 @@ DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float
     int year = 0;
     std::array<float, 12> values{};
     const std::string_view record_layout = layout.for_record(buffer);
-    if (convert(buffer, record_layout, year, std::span<float>(values)).ok() && !dashed_year_field(buffer, layout)) {
+    if (decodes_as_year(buffer, layout, year, values)) {
+      slash_taken.reset();
       if (records == max_records) {
         fail_with(io, kYearsConsole, kYearsListing, d, title_line_text(read.title_line), CLIMATE_STAGING_ROWS);
       }
@@ -606,9 +669,26 @@ DatasetRecords read_dataset_records(Io& io, ClimateState& state, std::span<float
       std::copy(values.begin(), values.end(), monthly.begin() + static_cast<std::ptrdiff_t>(records) * 12);
       last_year = year;
       ++records;
+      // The records that the layout's slashes take after the values (an empty line after each
+      // year record) are taken as they come, blank or not, and the end of the file ends nothing
+      // short: every value has been read. A record that is not a year record is left to be
+      // read next: the next dataset's title, where no empty line follows the last year record.
+      for (std::size_t k = layout.records_after_values(buffer); k > 0; --k) {
+        if (!file.next_record(line)) break;
+        const std::string taken = padded(line, CLIMATE_RECORD_LENGTH);
+        if (is_blank_record(taken)) continue;
+        int taken_year = 0;
+        std::array<float, 12> taken_values{};
+        if (!decodes_as_year(taken, layout, taken_year, taken_values)) {
+          file.backspace();
+          break;
+        }
+        slash_taken.emplace(taken_year, file.position());
+      }
       continue;
     }
     if (records > 0) {
+      name_slash_taken();
       check_damaged(io, who, buffer, layout, fields, static_cast<long long>(last_year) + 1,
                     static_cast<long long>(read.y0) + records, "after " + std::to_string(last_year),
                     file.position(), last ? DamagedFate::kLeftUnread : DamagedFate::kNextTitle);

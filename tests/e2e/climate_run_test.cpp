@@ -131,6 +131,48 @@ TEST(ClimateRun, DivisionalDroughtSeasonsAsPredictandsReachTheCalibrationPeriodA
   EXPECT_EQ(replayed, reader_to_calibration(listing));
 }
 
+TEST(ClimateRun, ADoubleSpacedFileReadWithASlashGivesTheDataSetOfTheFileWithoutItsEmptyLines) {
+  LUNVO_REQUIRE_SHARED_DATA();
+  Sandbox box;
+  put_chronologies(box);
+  // The divisional file as it is, read with menu layout 3; then with an empty line after each
+  // year record but each dataset's last (the next title stands right after it), read with a
+  // typed layout that ends in a slash.
+  const std::string single = shared_file("real/climate/pdsi_az_nm_divisions.yr12.txt");
+  const std::vector<std::string> lines = split_records(single);
+  std::string spaced;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    spaced += lines[i] + "\n";
+    const bool next_is_year = i + 1 < lines.size() && lines[i + 1][0] >= '0' && lines[i + 1][0] <= '9';
+    if (next_is_year && lines[i][0] >= '0' && lines[i][0] <= '9') spaced += "\n";
+  }
+  ASSERT_GT(spaced.size(), single.size() + 1000);
+  const std::string before = kToPredictands + "pdsi.txt\n3\n1\n15\n\n";
+  const std::string after = "00001112111211121112\n\n" + kAfterPredictands;
+
+  box.put("pdsi.txt", single);
+  const RunResult menu = box.run(before + "3\n" + after);
+  const std::string menu_data = box.read("lunvoOSX_dep_climate.txt");
+  ASSERT_EQ(split_records(menu_data).size(), 126u);
+
+  box.put("pdsi.txt", spaced);
+  const RunResult typed = box.run(before + "5\n(i4,12f6.1/)\n" + after);
+  EXPECT_EQ(typed.status, menu.status) << typed.console;
+  EXPECT_EQ(typed.console.find("*** Climate dataset"), std::string::npos) << typed.console;
+  const std::string listing = box.read("lunvoOSX_out.txt");
+  EXPECT_EQ(listing.find("***"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("User defined format:               (i4,12f6.1/)"), std::string::npos) << listing;
+  EXPECT_EQ(box.read("lunvoOSX_dep_climate.txt"), menu_data);
+
+  const RunResult again = box.replay(box.read("lunvoOSX_log.txt"));
+  EXPECT_NE(again.status, 0) << again.console;
+  EXPECT_EQ(again.console.find("*** Climate dataset"), std::string::npos) << again.console;
+  EXPECT_EQ(box.read("lunvoOSX_dep_climate.txt"), menu_data);
+  const std::vector<std::string> replayed = reader_to_calibration(box.read("lunvoOSX_out.txt"));
+  ASSERT_GT(replayed.size(), 100u);
+  EXPECT_EQ(replayed, reader_to_calibration(listing));
+}
+
 TEST(ClimateRun, SitePrecipitationMonthsAsPredictandsReplay) {
   LUNVO_REQUIRE_SHARED_DATA();
   Sandbox box;

@@ -1,9 +1,11 @@
 // The climate reader in-process: masks turned into climatic years, variables, labels and names;
 // missing values; the common interval dialogue and its replay; the preview at the format menu;
-// damaged, blank and misdated records and the lines that name them, with a sweep that damages
-// every record of a small file in turn; and the limits that stop a run.
+// damaged, blank and misdated records and the lines that name them, the records that a typed
+// layout's slashes take, with a sweep that damages every record of a small file in turn; and
+// the limits that stop a run.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "common/text.h"
 #include "input/readers.h"
 #include "support/damage_sweep.h"
+#include "support/data_set.h"
 #include "support/float_match.h"
 #include "support/scripted_io.h"
 
@@ -679,6 +682,159 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
   EXPECT_FLOAT_EXACT(untitled.ds.coords[0].lat, 0.0f);
 }
 
+// The text with `gap` after each year record (a record that begins with a digit): after a
+// dataset's last year record (before the next title) when `after_last`, and after the file's
+// last record when `at_end`.
+std::string spaced(const std::string& text, const std::string& gap, bool after_last, bool at_end) {
+  const std::vector<std::string> lines = split_records(text);
+  const auto year_record = [&lines](std::size_t i) { return i < lines.size() && std::isdigit(lines[i][0]) != 0; };
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += lines[i] + "\n";
+    if (!year_record(i)) continue;
+    if (i + 1 == lines.size() ? at_end : year_record(i + 1) || after_last) out += gap;
+  }
+  return out;
+}
+
+// Three located datasets of 1901-1910 (lines 1-11, 12-22, 23-33), their values apart.
+std::string three_located() {
+  std::string text;
+  const std::vector<std::string> names{"Alpha", "Beta", "Gamma"};
+  for (int d = 0; d < 3; ++d) {
+    text += dataset(title_at(names[static_cast<std::size_t>(d)], " 3" + std::to_string(d) + ".5", "-110.5"), 1901, 10,
+                    [d](int r, int m) { return plain_value(r, m) + static_cast<float>(200 * d); });
+  }
+  return text;
+}
+
+// Answers for `datasets` datasets read with the typed layout, one variable per month.
+std::string typed_answers(int datasets, const std::string& layout) {
+  return std::to_string(datasets) + (datasets > 1 ? "\ny" : "") + "\n5\n" + layout + "\n111111111111\nN\n";
+}
+
+TEST(ClimateRecords, TheRecordsASlashTakesAfterTheValuesAreTakenAsTheyCome) {
+  // A file with an empty line (or two) after each year record, read with a layout that ends in
+  // "/" (or "//"), gives the data set of the file without them read without the slash.
+  struct Case {
+    const char* name;
+    int datasets;
+    std::string layout;
+    std::string gap;
+    bool after_last;  // the gap after each dataset's last year record too
+    bool at_end;      // and at the end of the file
+  };
+  const std::vector<Case> cases{
+      {"one dataset", 1, "(i4,12f6.1/)", "\n", true, true},
+      {"one dataset, the file's last empty line missing", 1, "(i4,12f6.1/)", "\n", true, false},
+      {"titles after empty lines", 3, "(i4,12f6.1/)", "\n", true, true},
+      {"titles right after the last year records", 3, "(i4,12f6.1/)", "\n", false, false},
+      {"titles right after the last year records, an empty line at the end", 3, "(i4,12f6.1/)", "\n", false, true},
+      {"two empty lines", 3, "(i4,12f6.1//)", "\n\n", true, false},
+      {"two lines, the second of blanks and tabs", 3, "(i4,12f6.1//)", "\n \t \n", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string single = three_located();
+    if (c.datasets == 1) single = single.substr(0, single.find("Beta"));
+    ClimateCall clean(typed_answers(c.datasets, "(i4,12f6.1)"));
+    ASSERT_FALSE(clean.run(single, '1').has_value()) << clean.c.console();
+
+    const std::string file = spaced(single, c.gap, c.after_last, c.at_end);
+    ClimateCall call(typed_answers(c.datasets, c.layout));
+    ASSERT_FALSE(call.run(file, '1').has_value()) << call.c.console();
+    EXPECT_EQ(call.c.console().find("***"), std::string::npos) << call.c.console();
+    EXPECT_EQ(call.c.listing().find("***"), std::string::npos) << call.c.listing();
+    EXPECT_EQ(call.ds.climate_sets, c.datasets);
+    expect_same_data_set(call.ds, clean.ds);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(clean.ds.vars); ++j) {
+      EXPECT_FLOAT_EXACT(call.ds.coords[j].lat, clean.ds.coords[j].lat);
+    }
+
+    ClimateCall again("");
+    again.c.replay(call.c.log());
+    ASSERT_FALSE(again.run(file, '1').has_value()) << again.c.console();
+    EXPECT_EQ(trimmed_lines(again.c.listing()), trimmed_lines(call.c.listing()));
+    expect_same_data_set(again.ds, clean.ds);
+  }
+}
+
+TEST(ClimateRecords, ARecordOutOfStepWithTheSlashesIsNamed) {
+  // Three datasets, an empty line after each year record: dataset 1 is its title (line 1) and
+  // 1901-1910 in lines 2, 4, ..., 20; dataset 3's 1909 and 1910 stand in lines 60 and 62.
+  const std::string good = spaced(three_located(), "\n", true, true);
+  const std::string record_1905 = split_records(good)[9];  // line 10
+  const auto years = [](int first, int n) {
+    return [first, n](const DataSet& ds, const std::string&) {
+      EXPECT_EQ(ds.first_year, first);
+      EXPECT_EQ(ds.years, n);
+    };
+  };
+  const std::vector<RecordCase> cases{
+      {"a year record missing, with its empty line", edit_line(edit_line(good, 11, std::nullopt), 10, std::nullopt),
+       {"*** Climate dataset 1 (title line 1): record of 1906 (line 10) stands at 1905; later years may be misdated"},
+       years(1901, 9)},
+      {"a year record doubled, with its empty line", edit_line(good, 11, "\n" + record_1905 + "\n"),
+       {"*** Climate dataset 1 (title line 1): record of 1905 (line 12) stands at 1906; later years may be misdated"},
+       years(1901, 10)},
+      {"a year record cut short", edit_line(good, 10, record_1905.substr(0, 40)),
+       {"*** Climate dataset 1 (title line 1): the record of 1905 (line 10) ends before July: the values missing read "
+        "as zero"},
+       [](const DataSet& ds, const std::string&) { EXPECT_FLOAT_EXACT(ds.data(5, 7), 0.0f); }},
+      // The slash after 1905 takes 1906 as it comes.
+      {"an empty line missing among the year records", edit_line(good, 11, std::nullopt),
+       {"*** Climate dataset 1 (title line 1): the blank record after 1905 (line 12) is passed over",
+        "*** Climate dataset 1 (title line 1): record of 1907 (line 13) stands at 1906; later years may be misdated"},
+       years(1901, 9)},
+      // The slash after 1909 takes 1910, and no year record follows to tell of it.
+      {"an empty line missing before a dataset's last year record", edit_line(good, 19, std::nullopt),
+       {"*** Climate dataset 1 (title line 1): the record of 1910 (line 19) is passed over by a slash of the layout: "
+        "the dataset ends at 1909"},
+       years(1901, 9)},
+      {"an empty line missing before the file's last year record", edit_line(good, 61, std::nullopt),
+       {"*** Climate dataset 3 (title line 43): the record of 1910 (line 61) is passed over by a slash of the layout: "
+        "the dataset ends at 1909"},
+       years(1901, 9)},
+  };
+  for (const RecordCase& rc : cases) {
+    SCOPED_TRACE(rc.name);
+    ClimateCall call(typed_answers(3, "(i4,12f6.1/)"));
+    ASSERT_FALSE(call.run(rc.file, '1').has_value()) << call.c.console();
+    const std::string console = call.c.console();
+    EXPECT_EQ(count_of(console, "***"), rc.warnings.size()) << console;
+    EXPECT_EQ(count_of(call.c.listing(), "***"), rc.warnings.size()) << call.c.listing();
+    for (const std::string& w : rc.warnings) {
+      EXPECT_NE(console.find(" " + w + "\n"), std::string::npos) << console;
+      EXPECT_NE(call.c.listing().find("\n         " + w + "\n"), std::string::npos) << call.c.listing();
+    }
+    rc.check(call.ds, console);
+  }
+}
+
+TEST(ClimateRecords, ALineOfBlanksAndTabsIsABlankRecord) {
+  // Put where an empty line stands, a line of tabs (and blanks) reads as the empty line does:
+  // the same data set as the file without it, and the same lines, "***" among the year records,
+  // none between datasets or at the end of the file.
+  const std::string good = dataset("Station A", 1901, 10) + dataset("Station B", 1901, 10);
+  ClimateCall clean("2\ny\n3\n111111111111\nN\n");
+  ASSERT_FALSE(clean.run(good).has_value());
+  const std::vector<std::pair<std::size_t, std::size_t>> places{{5, 1}, {11, 0}, {22, 0}};  // after line n, "***"
+  for (const auto& [after, named] : places) {
+    for (const std::string filler : {"\t", " \t\t  "}) {
+      SCOPED_TRACE(std::to_string(after) + " [" + filler + "]");
+      const std::string line = split_records(good)[after - 1];
+      ClimateCall empty("2\ny\n3\n111111111111\nN\n");
+      ASSERT_FALSE(empty.run(edit_line(good, after, line + "\n")).has_value());
+      ClimateCall tabbed("2\ny\n3\n111111111111\nN\n");
+      ASSERT_FALSE(tabbed.run(edit_line(good, after, line + "\n" + filler)).has_value()) << tabbed.c.console();
+      EXPECT_EQ(tabbed.c.console(), empty.c.console());
+      EXPECT_EQ(tabbed.c.listing(), empty.c.listing());
+      EXPECT_EQ(count_of(tabbed.c.console(), "***"), named) << tabbed.c.console();
+      expect_same_data_set(tabbed.ds, clean.ds);
+    }
+  }
+}
+
 TEST(ClimateRecords, ACutOfARealClimateFileIsReadWithoutAWord) {
   // Three datasets of divisional drought index, 1895-2020 (see PROVENANCE.md beside the file),
   // under the layouts that suit it: menu layout 3 and the same layout typed; with and without
@@ -869,6 +1025,14 @@ TEST(ClimateStops, LimitsAndBadInputStopTheRunWithTheirMessages) {
        "\n         *** Climate variable    1 is missing in every year: it has no mean ***\n"},
       {"a sixth record that is not a year", "1\n3\n1\n\n", false, "t\nu\nv\nw\nx\ny\n" + dataset("", 1901, 5),
        MAX_PREDICTANDS, "\n    *** TOO MANY READ ERRORS IN SERIES #  1 ***\n\n", ""},
+      // A typed layout that takes a record before the values, or the values from two records,
+      // reads no year record alone: no value is taken from the wrong record.
+      {"a typed layout that begins with a slash", "1\n5\n(/i4,12f6.1)\n1\n\n", false,
+       spaced(dataset("", 1901, 6), "\n", true, true), MAX_PREDICTANDS,
+       "\n    *** TOO MANY READ ERRORS IN SERIES #  1 ***\n\n", ""},
+      {"a typed layout with a slash between values", "1\n5\n(i4,6f6.1/6f6.1)\n1\n\n", false,
+       spaced(dataset("", 1901, 6), "\n", true, true), MAX_PREDICTANDS,
+       "\n    *** TOO MANY READ ERRORS IN SERIES #  1 ***\n\n", ""},
       {"a mask without a month", "1\n3\n000000000000\n", false, dataset("A", 1901, 5), MAX_PREDICTANDS,
        ">\n    *** Bad mask! no months selected! ***\n", ""},
       {"a mask beginning with a blank", "1\n3\n 1\n", false, dataset("A", 1901, 5), MAX_PREDICTANDS,
