@@ -272,12 +272,18 @@ void check_short(Io& io, RecordWarnings& warned, const std::string& who, const s
       first_lacking_value(std::span<const std::string>(&buffer, 1), layout, values, CLIMATE_RECORD_LENGTH, year);
   if (!lacking) return;
   warned.short_record = true;
-  const std::string what =
-      lacking->value >= 1 ? "ends before " + month_name(static_cast<int>(lacking->value)) : "is short";
-  io.con("(1x,'*** ',a,': the record of ',a,' (line ',a,') ',a,': the values missing read as zero')", who,
-         std::to_string(year), std::to_string(line), what);
-  io.lst("(t10,'*** ',a,': the record of ',a,' (line ',a,') ',a,': the values missing read as zero')", who,
-         std::to_string(year), std::to_string(line), what);
+  std::string what = "is short: the values missing read as zero";
+  if (lacking->cut) {
+    what = "ends inside its " + month_name(static_cast<int>(lacking->value)) + " value, which reads as " +
+           value_text(values[lacking->value - 1]) +
+           ": the rest of its number is missing, and the values missing after it read as zero";
+  } else if (lacking->value >= 1) {
+    what = "ends before " + month_name(static_cast<int>(lacking->value)) + ": the values missing read as zero";
+  }
+  io.con("(1x,'*** ',a,': the record of ',a,' (line ',a,') ',a)", who, std::to_string(year), std::to_string(line),
+         what);
+  io.lst("(t10,'*** ',a,': the record of ',a,' (line ',a,') ',a)", who, std::to_string(year), std::to_string(line),
+         what);
 }
 
 // A blank record passed over just before a year record: among the year records (after the year

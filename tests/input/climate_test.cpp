@@ -577,8 +577,9 @@ TEST(ClimateRecords, DamagedMisdatedAndShortYearRecordsAreNamedAndReadAsBefore) 
                    }});
   // "  60.0" cut to "  6" reads 0.6.
   cases.push_back({"a record cut inside its December value", edit_line(good, 6, record_1905.substr(0, 73)),
-                   {"*** Climate dataset 1 (title line 1): the record of 1905 (line 6) ends before December: the "
-                    "values missing read as zero"},
+                   {"*** Climate dataset 1 (title line 1): the record of 1905 (line 6) ends inside its December "
+                    "value, which reads as 0.6: the rest of its number is missing, and the values missing after it "
+                    "read as zero"},
                    [](const DataSet& ds, const std::string&) { EXPECT_FLOAT_EXACT(ds.data(5, 12), 0.6f); }});
   // A year field whose column 1 is blank is read under "(i5,12f6.1)", its values one column to
   // the right; it is judged under "(i4,12f6.1)" too.
