@@ -634,12 +634,12 @@ void check_records_left(Io& io, InFile& file, int k, const SeriesLayout& s, std:
   if (left.size() == 1) {
     name_in_series(io, k,
                    "the record after its values (line ',a,') is left unread: a record may be doubled in lines ',a,' to"
-                   " ',a",
+                   " ',a,', or the file hold more than was asked for'",
                    text_of(left.front()), text_of(from), text_of(to));
   } else {
     name_in_series(io, k,
                    "',a,' records after its values (lines ',a,' to ',a,') are left unread: a record may be doubled in"
-                   " lines ',a,' to ',a",
+                   " lines ',a,' to ',a,', or the file hold more than was asked for'",
                    std::to_string(left.size()), text_of(left.front()), text_of(left.back()), text_of(from),
                    text_of(to));
   }

@@ -38,6 +38,9 @@ std::string rec(int width, const std::vector<std::string>& values) {
   return r + "\n";
 }
 
+// How the line that names the records left after the last untitled series ends.
+const std::string kMoreThanAsked = ", or the file hold more than was asked for";
+
 // One call of the reader over a data file, with a scripted console or an old log file. Names
 // hold a stale text before the call, as after an earlier data set.
 class SeriesRun : public ScriptedIo {
@@ -383,7 +386,7 @@ TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
             "is taken as the series name and the values read before it (lines 1 to 2) are dropped",
         // The file's third series is left a record short.
         "*** Series 2: the record after its values (line 12) is left unread: a record may be doubled in lines 1 to "
-        "11"}},
+        "11" + kMoreThanAsked}},
       {"a damaged record after the title is passed over",
        records({"Alpha", "1", "2", "-1.2x", "4", "21", "22", "23", "24", "31", "32", "33", "34"}),
        {4, 21, 22, 23}, {24, 31, 32, 33}, "Alpha", "",
@@ -393,7 +396,7 @@ TEST(Series, ADamagedRecordInsideASeriesIsReadAsBeforeAndNamedByItsLine) {
         "*** Series 2: record 1 (line 9) reads as values where a title is due: a title may be missing, or a record "
         "doubled in lines 5 to 8 (series 1)",
         "*** Series 2: the record after its values (line 13) is left unread: a record may be doubled in lines 1 to "
-        "12"}},
+        "12" + kMoreThanAsked}},
       // The name, then the next series' title passed over: series 1 takes the values of the
       // file's second series, series 2 is the file's third.
       {"a damaged record, then a title passed over",
@@ -630,7 +633,7 @@ TEST(Series, BlankShortAndExtraRecordsAndTitlesThatMayBeValuesAreNamedByTheirLin
         "*** Series 2: record 4 (line 7) holds values past 1912, its last year: a record may be missing or doubled in "
         "lines 5 to 7",
         "*** Series 2: 2 records after its values (lines 8 to 9) are left unread: a record may be doubled in lines 1 "
-        "to 7"}},
+        "to 7" + kMoreThanAsked}},
       {"a damaged record of values taken as the first series' title", two,
        edited(false, [](auto& l) { l[0][9] = 'x'; }),
        {joined(joined(small::values(1, 1906, 1912), zeros3), small::values(2, 1901, 1902)),
@@ -644,7 +647,7 @@ TEST(Series, BlankShortAndExtraRecordsAndTitlesThatMayBeValuesAreNamedByTheirLin
         "*** Series 2: record 3 (line 7) holds values past 1912, its last year: a record may be missing or doubled in "
         "lines 5 to 7",
         "*** Series 2: 2 records after its values (lines 8 to 9) are left unread: a record may be doubled in lines 1 "
-        "to 7"}},
+        "to 7" + kMoreThanAsked}},
       // Titled: the doubled record leaves series 1's last record where series 2's title is due.
       {"a record doubled in the first of titled series", three,
        edited(true, [](auto& l) { l.insert(l.begin() + 1, l[1]); }),
@@ -916,10 +919,12 @@ TEST(Series, RecordsLeftAfterTheLastUntitledSeriesAndSkippedRecordsOfValuesAreNa
       // Series 2's first record twice: series 3 begins with series 2's last record and leaves
       // its own last record unread.
       {"a record doubled, full last records", 1920, false, [](auto& l) { l.insert(l.begin() + 2, l[2]); },
-       {"*** Series 3: the record after its values (line 7) is left unread: a record may be doubled in lines 1 to 6"},
+       {"*** Series 3: the record after its values (line 7) is left unread: a record may be doubled in lines 1 to "
+        "6" + kMoreThanAsked},
        false},
       {"a record doubled in the last series", 1920, false, [](auto& l) { l.insert(l.begin() + 4, l[4]); },
-       {"*** Series 3: the record after its values (line 7) is left unread: a record may be doubled in lines 1 to 6"},
+       {"*** Series 3: the record after its values (line 7) is left unread: a record may be doubled in lines 1 to "
+        "6" + kMoreThanAsked},
        false},
       // More than a series takes may be series that were not asked for; text is not values.
       {"a series more than asked for", 1920, false, [](auto& l) { l.insert(l.end(), {l[0], l[1]}); }, {}, true},
@@ -927,7 +932,7 @@ TEST(Series, RecordsLeftAfterTheLastUntitledSeriesAndSkippedRecordsOfValuesAreNa
       {"a double-spaced file with a record doubled with its empty line", 1920, true,
        [](auto& l) { l.insert(l.begin() + 4, {l[4], l[5]}); },
        {"*** Series 3: the record after its values (line 13) is left unread: a record may be doubled in lines 1 to "
-        "12"},
+        "12" + kMoreThanAsked},
        false},
       // The slash after series 2's first record takes its second record unread; the next read
       // passes the empty line after it over.
@@ -940,7 +945,7 @@ TEST(Series, RecordsLeftAfterTheLastUntitledSeriesAndSkippedRecordsOfValuesAreNa
        {"*** Series 2: line 6, which the format skips, is not blank as the lines it skipped before were" + lost,
         "*** Series 2: record 3 (line 7) is blank; it is passed over",
         "*** Series 3: the record after its values (line 14) is left unread: a record may be doubled in lines 1 to "
-        "13"},
+        "13" + kMoreThanAsked},
        false},
       // After a short last record one empty line is the one the slash would have taken; a
       // second one may stand for a lost record.
