@@ -76,6 +76,19 @@ void expect_replays_alike(SeriesRun& run, std::string_view content, std::string 
   testing::expect_same_data_set(again.ds, run.ds);
 }
 
+// Expects the "***" lines of the run to be `named`, each written exactly once to the console
+// (where it may follow a prompt left open) and once to the listing.
+void expect_named_once(SeriesRun& run, const std::vector<std::string>& named) {
+  const std::string console = run.console();
+  const std::string listing = "\n" + run.listing();
+  EXPECT_EQ(count_of(console, "***"), named.size()) << console;
+  EXPECT_EQ(count_of(listing, "***"), named.size()) << listing;
+  for (const std::string& line : named) {
+    EXPECT_EQ(count_of(console, " " + line + "\n"), 1u) << line << "\n" << console;
+    EXPECT_EQ(count_of(listing, "\n         " + line + "\n"), 1u) << line << "\n" << listing;
+  }
+}
+
 std::vector<float> range_of(float from, float to, float step = 1.0f) {
   std::vector<float> v;
   for (float x = from; x <= to; x += step) v.push_back(x);
@@ -671,13 +684,7 @@ TEST(Series, BlankShortAndExtraRecordsAndTitlesThatMayBeValuesAreNamedByTheirLin
     for (std::size_t j = 0; j < c.columns.size(); ++j) {
       EXPECT_EQ(run.column(static_cast<int>(j) + 1), c.columns[j]) << "series " << j + 1;
     }
-    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
-    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
-    for (const std::string& line : c.named) {
-      // (On the console a line may follow a prompt left open.)
-      EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
-      EXPECT_EQ(count_of("\n" + run.listing(), "\n         " + line + "\n"), 1u) << run.listing();
-    }
+    expect_named_once(run, c.named);
     expect_replays_alike(run, c.content);
   }
 }
@@ -796,9 +803,7 @@ TEST(Series, ALayoutsSlashTakesTheEmptyLineAfterEachRecordAsItComes) {
     run.read(content);
     ASSERT_FALSE(run.end) << run.console();
     testing::expect_same_data_set(run.ds, single.ds);
-    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
-    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
-    for (const std::string& line : c.named) EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
+    expect_named_once(run, c.named);
     expect_replays_alike(run, content);
   }
 }
@@ -846,12 +851,7 @@ TEST(Series, BlankLinesWhereATitleIsDueOrAfterTheLastSeriesPassWithoutAWord) {
     ASSERT_EQ(run.ds.vars, clean.ds.vars);
     EXPECT_EQ(run.ds.first_year, clean.ds.first_year);
     for (int j = 1; j <= clean.ds.vars; ++j) EXPECT_EQ(run.column(j), clean.column(j)) << "series " << j;
-    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
-    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
-    for (const std::string& line : c.named) {
-      EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
-      EXPECT_EQ(count_of("\n" + run.listing(), "\n         " + line + "\n"), 1u) << run.listing();
-    }
+    expect_named_once(run, c.named);
     expect_replays_alike(run, content);
   }
 }
@@ -872,8 +872,7 @@ TEST(Series, TheBlankRecordsOfASeriesAreNamedByTheFirstAndThenCounted) {
       "*** Series 2: record 3 (line 8) is blank; it is passed over",
       "*** Series 3: record 3 (line 13) is blank; it is passed over",
   };
-  EXPECT_EQ(count_of(run.console(), "***"), named.size()) << run.console();
-  for (const std::string& line : named) EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
+  expect_named_once(run, named);
 
   // Values of one series over many records: the first blank record by its line, the others
   // counted with their first and last line, on console and listing.
@@ -882,12 +881,8 @@ TEST(Series, TheBlankRecordsOfASeriesAreNamedByTheFirstAndThenCounted) {
   const std::string first_series = testing::joined_lines(std::vector<std::string>(all.begin(), all.begin() + 8));
   one.read(first_series);
   ASSERT_FALSE(one.end) << one.console();
-  for (const std::string line : {"*** Series 1: record 2 (line 2) is blank; it is passed over",
-                                 "*** Series 1: 2 more blank records (lines 4 to 6) are passed over"}) {
-    EXPECT_EQ(count_of(one.console(), " " + line + "\n"), 1u) << one.console();
-    EXPECT_EQ(count_of("\n" + one.listing(), "\n         " + line + "\n"), 1u) << one.listing();
-  }
-  EXPECT_EQ(count_of(one.console(), "***"), 2u) << one.console();
+  expect_named_once(one, {"*** Series 1: record 2 (line 2) is blank; it is passed over",
+                          "*** Series 1: 2 more blank records (lines 4 to 6) are passed over"});
   expect_replays_alike(one, first_series);
 }
 
