@@ -897,13 +897,14 @@ struct SweepFile {
   testing::SweepCells cells;
 };
 
-// Three series of 1895 to `last` in "(10f8.2)" (up to 2019: twelve full records and one of five
-// values each), with a title record before each (titled) or none; each value written as `field`
-// gives it (at the right of its 8 columns, or at the left with blanks after it). Series s is
-// variable s.
+// `count` series of 1895 to `last` in "(10f8.2)" (up to 2019: twelve full records and one of
+// five values each; up to 2014: twelve full records), with a title record before each (titled)
+// or none, and with `double_spaced` an empty line after every record; each value written as
+// `field` gives it (at the right of its 8 columns, or at the left with blanks after it). Series
+// s is variable s.
 // When a record does not read, the reader may take it as the series' name and drop the values
 // of the series read before it, and says so: those cells are then not known.
-SweepFile three_series(bool titled, const char* field = "%8.2f", int last = 2019) {
+SweepFile series_file(bool titled, const char* field, int last, int count, bool double_spaced) {
   SweepFile f;
   f.cells.drops = "read before it";
   const auto add = [&f](std::string line, int series, std::vector<testing::Cell> cells) {
@@ -911,7 +912,7 @@ SweepFile three_series(bool titled, const char* field = "%8.2f", int last = 2019
     f.cells.held.push_back(std::move(cells));
     f.cells.group.push_back(series);
   };
-  for (int s = 1; s <= 3; ++s) {
+  for (int s = 1; s <= count; ++s) {
     if (titled) add("Site " + std::to_string(s) + " ring width chronology", s, {});
     std::string record;
     std::vector<testing::Cell> cells;
@@ -924,12 +925,38 @@ SweepFile three_series(bool titled, const char* field = "%8.2f", int last = 2019
       cells.push_back({s, y});
       if (record.size() == 80 || y == last) {
         add(std::move(record), s, std::move(cells));
+        if (double_spaced) add("", s, {});
         record.clear();
         cells.clear();
       }
     }
   }
   return f;
+}
+
+// The variants of a series file that read as it does without a word: blank lines at the top
+// of the file and before each title (titled files), after the last series, and for a
+// double-spaced file the file without its last empty line.
+std::vector<testing::SoundVariant> sound_variants(const std::vector<std::string>& lines, bool titled,
+                                                  bool double_spaced) {
+  const std::vector<std::string> separator{"", "   "};
+  std::vector<testing::SoundVariant> variants;
+  if (titled) {
+    std::vector<std::string> top = separator;
+    top.insert(top.end(), lines.begin(), lines.end());
+    variants.push_back({"blank lines at the top", top});
+    std::vector<std::string> parted;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (k > 0 && lines[k].starts_with("Site ")) parted.insert(parted.end(), separator.begin(), separator.end());
+      parted.push_back(lines[k]);
+    }
+    variants.push_back({"blank lines before each title after the first", parted});
+  }
+  std::vector<std::string> end = lines;
+  end.insert(end.end(), separator.begin(), separator.end());
+  variants.push_back({"blank lines after the last series", end});
+  if (double_spaced) variants.push_back({"the last empty line missing", {lines.begin(), lines.end() - 1}});
+  return variants;
 }
 
 testing::ReaderOutcome run_series(const std::string& text, const std::string* old_log, const std::string& answers) {
@@ -942,8 +969,57 @@ testing::ReaderOutcome run_series(const std::string& text, const std::string* ol
 
 }  // namespace sweep_fixture
 
+namespace sweep_fixture {
+
+// A fixture of the sweep: series of 1895 to `last` in "(10f8.2)", or "(10f8.2/)" when
+// double-spaced, every record damaged alone; its counts and silent rows as the readers give
+// them.
+struct Fixture {
+  const char* name;
+  bool titled;
+  const char* field;
+  int last;
+  int series;  // in the file
+  int read;    // series read
+  bool double_spaced;
+  testing::SweepFields fields;
+  testing::SweepCounts counts;
+  std::map<std::string, std::string> silent;
+};
+
+void expect_sweep(const Fixture& f) {
+  SCOPED_TRACE(f.name);
+  const std::string answers = std::to_string(f.read) + "\nY\n1895\n" + std::to_string(f.last) +
+                              (f.double_spaced ? "\n(10f8.2/)\n\n" : "\n(10f8.2)\n\n");
+  const SweepFile file = series_file(f.titled, f.field, f.last, f.series, f.double_spaced);
+  const testing::SweepTally tally = testing::sweep(
+      [&answers](const std::string& text, const std::string* old_log) { return run_series(text, old_log, answers); },
+      file.lines, f.fields, file.cells, sound_variants(file.lines, f.titled, f.double_spaced));
+  testing::expect_silent_rows(tally, f.silent, f.name);
+  testing::expect_counts(tally, f.counts);
+}
+
+constexpr testing::SweepFields kFields{.first_from = 1, .first_to = 8, .later_from = 25, .later_to = 32,
+                                       .year_field = false};
+
+// Untitled series whose records are all full (1895-2014: two series of twelve records, with or
+// without an empty line after each): a record written twice (lines 1 to 23, or with its empty
+// line the records at lines 1, 3, ..., 45) leaves a record after the last series unread,
+// without a word; the last record itself written twice is left so.
+std::map<std::string, std::string> left_unread(std::string_view damage, int step) {
+  const std::string reason =
+      "in a file without titles whose series' records are all full, a record written twice moves the later "
+      "values by a record, and the last series ends a record before the file does: the record left after it is "
+      "not read, and nothing tells of it";
+  std::map<std::string, std::string> rows;
+  for (int r = 0; r < 23; ++r) rows["line " + std::to_string(1 + step * r) + " " + std::string(damage)] = reason;
+  return rows;
+}
+
+}  // namespace sweep_fixture
+
 TEST(SeriesSweep, EveryDamagedRecordStopsReadsTheSameOrIsNamed) {
-  const testing::SweepFields fields{.first_from = 1, .first_to = 8, .later_from = 25, .later_to = 32, .year_field = false};
+  using sweep_fixture::kFields;
   // Values at the left of their fields: the later field is where the text of a full record's
   // last value stands (columns 73-76, its text four or five columns), so that a cut falls
   // inside it. The last record of a series, shorter, is cut at half its text, inside its third
@@ -959,31 +1035,35 @@ TEST(SeriesSweep, EveryDamagedRecordStopsReadsTheSameOrIsNamed) {
           "left of the number reads as a whole value, and the record looks like a sound one";
     }
   }
-  struct Fixture {
-    const char* name;
-    bool titled;
-    const char* field;
-    int last;
-    testing::SweepFields fields;
-    std::map<std::string, std::string> silent;
+  const std::vector<sweep_fixture::Fixture> fixtures{
+      {"series, titled", true, "%8.2f", 2019, 3, 3, false, kFields, {66, 75, 195, 0}, {}},
+      {"series, untitled", false, "%8.2f", 2019, 3, 2, false, kFields, {131, 181, 0, 0}, {}},
+      {"series, untitled, values at the left of their fields", false, "%-8.2f", 1949, 3, 2, false, last_field,
+       {59, 69, 0, 10}, cut_in_last_field},
+      {"series, untitled, full last records", false, "%8.2f", 2014, 2, 2, false, kFields, {25, 24, 120, 23},
+       sweep_fixture::left_unread("doubled", 1)},
   };
-  const std::vector<Fixture> fixtures{
-      {"series, titled", true, "%8.2f", 2019, fields, {}},
-      {"series, untitled", false, "%8.2f", 2019, fields, {}},
-      {"series, untitled, values at the left of their fields", false, "%-8.2f", 1949, last_field, cut_in_last_field},
+  for (const sweep_fixture::Fixture& f : fixtures) sweep_fixture::expect_sweep(f);
+}
+
+TEST(SeriesSweep, DoubleSpacedSeriesReadWithASlash) {
+  using sweep_fixture::kFields;
+  const std::vector<sweep_fixture::Fixture> fixtures{
+      {"series, double-spaced, titled, short last records", true, "%8.2f", 2019, 2, 2, true, kFields,
+       {98, 50, 154, 0}, {}},
+      {"series, double-spaced, titled, full last records", true, "%8.2f", 2014, 2, 2, true, kFields,
+       {92, 46, 142, 0}, {}},
+      {"series, double-spaced, untitled, full last records", false, "%8.2f", 2014, 2, 2, true, kFields,
+       {74, 24, 143, 23}, sweep_fixture::left_unread("doubled with its empty line", 2)},
   };
-  for (const Fixture& f : fixtures) {
-    SCOPED_TRACE(f.name);
-    const std::string answers = (f.titled ? "3" : "2") + std::string("\nY\n1895\n") + std::to_string(f.last) +
-                                "\n(10f8.2)\n\n";
-    const sweep_fixture::SweepFile file = sweep_fixture::three_series(f.titled, f.field, f.last);
-    const testing::SweepTally tally = testing::sweep(
-        [&answers](const std::string& text, const std::string* old_log) {
-          return sweep_fixture::run_series(text, old_log, answers);
-        },
-        file.lines, f.fields, file.cells);
-    testing::expect_silent_rows(tally, f.silent, f.name);
-  }
+  for (const sweep_fixture::Fixture& f : fixtures) sweep_fixture::expect_sweep(f);
+}
+
+// A series' short last record ends before the slash after it: the empty line after it is left
+// to the next series, which must take it without a word.
+TEST(SeriesSweep, UntitledDoubleSpacedSeriesWithShortLastRecords) {
+  sweep_fixture::expect_sweep({"series, double-spaced, untitled, short last records", false, "%8.2f", 2019, 2, 2,
+                               true, sweep_fixture::kFields, {80, 52, 154, 0}, {}});
 }
 
 }  // namespace
