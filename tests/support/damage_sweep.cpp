@@ -16,10 +16,10 @@ namespace {
 
 constexpr char kLetter = 'x';
 
-constexpr Damage kDamages[] = {Damage::kBlanked,    Damage::kEmptyBefore, Damage::kDeleted,
-                               Damage::kEmptyDeleted, Damage::kDoubled,  Damage::kDoubledWithEmpty,
-                               Damage::kFirstField, Damage::kYearDash,    Damage::kLaterField,
-                               Damage::kBothFields, Damage::kCutShort};
+constexpr Damage kDamages[] = {Damage::kBlanked,      Damage::kEmptyBefore, Damage::kDeleted,
+                               Damage::kEmptyDeleted, Damage::kDoubled,     Damage::kDoubledWithEmpty,
+                               Damage::kFirstField,   Damage::kYearDash,    Damage::kLaterField,
+                               Damage::kBothFields,   Damage::kCutShort};
 
 bool is_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
