@@ -674,6 +674,22 @@ std::vector<std::string> one_record_cases(int first, int cases, double base) {
   return lines;
 }
 
+// Cases of 6 variables in one record each: the year in columns 1-4, then the values in F8.2
+// fields.
+std::vector<std::string> six_value_cases(int first, int cases, double base) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < cases; ++i) {
+    std::string r = std::to_string(first + i);
+    for (int j = 1; j <= 6; ++j) {
+      char field[16];
+      std::snprintf(field, sizeof field, "%8.2f", base + 2.5 * i + 1.37 * j);
+      r += field;
+    }
+    lines.push_back(r);
+  }
+  return lines;
+}
+
 // Cases of one variable in records of one digit each.
 std::vector<std::string> one_digit_cases(std::string_view digits) {
   std::vector<std::string> lines;
@@ -684,6 +700,10 @@ std::vector<std::string> one_digit_cases(std::string_view digits) {
 constexpr std::string_view kTwoRecordFormat = "(F8.0,2F8.2/2F8.2)";
 constexpr std::string_view kOneRecordFormat = "(F8.0,2F8.2)";
 
+// Where a dataset's cases have an empty line of their own: none, one after each case, or one
+// before each case.
+enum class Spacing { kNone, kAfter, kBefore };
+
 // A file of the sweep, built dataset by dataset: its lines, and the cells each record holds.
 // Each case read is a group of its own: when a record of a case does not read, the reader takes
 // it as the title, passes over the case's records read before it and says so; those cells are
@@ -691,34 +711,67 @@ constexpr std::string_view kOneRecordFormat = "(F8.0,2F8.2)";
 struct CaseFile {
   std::vector<std::string> lines;
   testing::SweepCells cells{.held = {}, .group = {}, .drops = "read before it"};
+  std::vector<std::size_t> starts;  // the 0-based line where each dataset begins (its title, if any)
   int vars = 0;   // variables of the datasets so far
   int cases = 0;  // cases read so far, in every dataset
 
   CaseFile& title(std::string text) {
+    starts.push_back(lines.size());
+    titled_ = true;
     add(std::move(text), {}, 0);
     return *this;
   }
   // The records of a dataset whose cases, from 1901, take the records in turn, record r of a
-  // case holding `vars_in[r]` variables; the first `read` cases are read.
-  CaseFile& dataset(const std::vector<std::string>& records, const std::vector<int>& vars_in, int read) {
+  // case holding `vars_in[r]` variables; the first `read` cases are read. With `spacing`, each
+  // case has an empty line after it or before it.
+  CaseFile& dataset(const std::vector<std::string>& records, const std::vector<int>& vars_in, int read,
+                    Spacing spacing = Spacing::kNone) {
+    if (!titled_) starts.push_back(lines.size());
+    titled_ = false;
     const std::size_t per_case = vars_in.size();
     for (std::size_t k = 0; k < records.size(); ++k) {
       const int i = static_cast<int>(k / per_case);  // the case, 0-based
       const std::size_t r = k % per_case;
+      const int group = i < read ? cases + i + 1 : 0;
       int var = vars;
       for (std::size_t q = 0; q < r; ++q) var += vars_in[q];
       std::vector<testing::Cell> held;
       if (i < read) {
         for (int j = 1; j <= vars_in[r]; ++j) held.push_back({var + j, 1901 + i});
       }
-      add(records[k], std::move(held), i < read ? cases + i + 1 : 0);
+      if (spacing == Spacing::kBefore && r == 0) add("", {}, group);
+      add(records[k], std::move(held), group);
+      if (spacing == Spacing::kAfter && r + 1 == per_case) add("", {}, group);
     }
     for (const int n : vars_in) vars += n;
     cases += read;
     return *this;
   }
 
+  // The variants of the file that read as it does without a word: blank lines before each
+  // dataset's first record (at the top of the file, between datasets) and after the file's last
+  // record; a file that ends in an empty line, without it.
+  std::vector<testing::SoundVariant> sound() const {
+    const std::vector<std::string> separator{"", "   "};
+    std::vector<testing::SoundVariant> variants;
+    for (std::size_t d = 0; d < starts.size(); ++d) {
+      std::vector<std::string> parted = lines;
+      parted.insert(parted.begin() + static_cast<std::ptrdiff_t>(starts[d]), separator.begin(), separator.end());
+      variants.push_back({d == 0 ? "blank lines at the top" : "blank lines before dataset " + std::to_string(d + 1),
+                          parted});
+    }
+    std::vector<std::string> end = lines;
+    end.insert(end.end(), separator.begin(), separator.end());
+    variants.push_back({"blank lines after the last record", end});
+    if (!lines.empty() && lines.back().empty()) {
+      variants.push_back({"the last empty line missing", {lines.begin(), lines.end() - 1}});
+    }
+    return variants;
+  }
+
  private:
+  bool titled_ = false;  // a title was given for the next dataset
+
   void add(std::string line, std::vector<testing::Cell> held, int group) {
     lines.push_back(std::move(line));
     cells.held.push_back(std::move(held));
@@ -741,6 +794,9 @@ testing::SweepReader cases_reader(std::string answers) {
 // the later one the value after it.
 constexpr testing::SweepFields kCaseFields{.first_from = 1, .first_to = 8, .later_from = 9, .later_to = 16,
                                            .year_field = true};
+// Cases of 6 variables in one record: the year in columns 1-4, then the second value.
+constexpr testing::SweepFields kSixValueFields{.first_from = 1, .first_to = 4, .later_from = 13, .later_to = 20,
+                                               .year_field = true};
 // Records of one digit: the digit is the first field, and no record is cut.
 constexpr testing::SweepFields kDigitFields{.first_from = 1, .first_to = 1, .later_from = 0, .later_to = 0,
                                             .year_field = false};
@@ -757,10 +813,32 @@ const std::string kBlankReason =
 const std::string kDeletedReason =
     "a casewise record carries nothing that tells its case: with a record deleted the later cases move up "
     "a record, and the records the file holds after the last case read hide it";
+const std::string kDoubledSpacedReason =
+    "a case record written twice with the empty line after it: the repeat stands two lines after the record it "
+    "repeats and is not compared with it; the later cases move down a case";
 const std::string kDoubledDigitReason =
     "a record written twice in a table of one variable: a single value is often the same in two cases, so the "
     "repeat is not named; the later cases move down a record, and the record it pushes past the last case read "
     "is left unread";
+
+// A fixture of the sweep: its file, the answers that read it, and its counts and silent rows as
+// the reader gives them.
+struct SweepFixture {
+  const char* name;
+  CaseFile file;
+  std::string answers;
+  testing::SweepFields fields;
+  testing::SweepCounts counts;
+  std::map<std::string, std::string> silent;
+};
+
+void expect_sweep(const SweepFixture& f) {
+  SCOPED_TRACE(f.name);
+  const testing::SweepTally tally =
+      testing::sweep(cases_reader(f.answers), f.file.lines, f.fields, f.file.cells, f.file.sound());
+  testing::expect_silent_rows(tally, f.silent, f.name);
+  testing::expect_counts(tally, f.counts);
+}
 
 TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
   const std::string one_then_two = "2\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n5\n3\n1901\n" +
@@ -795,45 +873,79 @@ TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
   digits_of_more["line 1 blanked"] = kBlankReason;
   digits_of_more["line 1 letter in first field"] = kTitleReason;
 
-  struct Fixture {
-    const char* name;
-    CaseFile file;
-    std::string answers;
-    testing::SweepFields fields;
-    std::map<std::string, std::string> silent;
+  // Cases with an empty line after each (lines 1, 3, ...): a case written twice with its empty
+  // line is not named, and neither is its first record damaged where the file holds more cases
+  // than are read.
+  std::map<std::string, std::string> after_each_read_to_end;
+  std::map<std::string, std::string> after_each_of_more{
+      {"line 1 blanked", kBlankReason},
+      {"line 1 deleted", kDeletedReason},
   };
-  const std::vector<Fixture> fixtures{
+  for (const char* damage : {" letter in first field", " year field \"   -\"", " letter in later field",
+                             " both fields damaged"}) {
+    after_each_of_more[std::string("line 1") + damage] = kTitleReason;
+  }
+  for (int line = 1; line <= 21; line += 2) {
+    const std::string row = "line " + std::to_string(line) + " doubled with its empty line";
+    after_each_read_to_end[row] = kDoubledSpacedReason;
+    if (line <= 13) after_each_of_more[row] = kDoubledSpacedReason;
+  }
+  const std::string after_each = "1\n6\n12\n1901\n(4x,6F8.2/)\n\n";
+  const std::vector<SweepFixture> fixtures{
       {"one untitled dataset, 4 cases of two records", CaseFile().dataset(two_record_cases(1901, 4, 10.0), {3, 2}, 4),
-       two_records, kCaseFields, {}},
+       two_records, kCaseFields, {9, 14, 49, 0}, {}},
       {"one untitled dataset, 4 cases of two records, values at the left of their fields",
-       CaseFile().dataset(two_record_cases(1901, 4, 10.0, true), {3, 2}, 4), two_records, kCaseFields, {}},
+       CaseFile().dataset(two_record_cases(1901, 4, 10.0, true), {3, 2}, 4), two_records, kCaseFields,
+       {9, 13, 50, 0}, {}},
       {"a titled dataset of 3 one-record cases, an untitled one of 3 two-record cases",
        CaseFile().title("Station one").dataset(one_record_cases(1901, 3, 20.0), {3}, 3).dataset(
            two_record_cases(1901, 3, 30.0), {3, 2}, 3),
-       one_then_two, kCaseFields, {}},
+       one_then_two, kCaseFields, {18, 16, 56, 0}, {}},
       {"an untitled dataset of 3 one-record cases, a titled one of 3 two-record cases",
        CaseFile().dataset(one_record_cases(1901, 3, 40.0), {3}, 3).title("Station two").dataset(
            two_record_cases(1901, 3, 50.0), {3, 2}, 3),
-       one_then_two, kCaseFields, {}},
+       one_then_two, kCaseFields, {19, 14, 57, 0}, {}},
       {"untitled datasets of 3 one-record cases and of 3 two-record cases of 4 in the file",
        CaseFile().dataset(one_record_cases(1901, 3, 60.0), {3}, 3).dataset(two_record_cases(1901, 4, 70.0), {3, 2},
                                                                            3),
-       one_then_two, kCaseFields, first_records},
+       one_then_two, kCaseFields, {28, 59, 0, 12}, first_records},
       {"a titled dataset of 3 one-record cases of 5 in the file",
        CaseFile().title("Station one").dataset(one_record_cases(1901, 5, 60.0), {3}, 3),
-       "1\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n\n", kCaseFields,
+       "1\n3\n3\n1901\n" + std::string(kOneRecordFormat) + "\n\n", kCaseFields, {30, 8, 13, 3},
        {{"line 2 deleted", kDeletedReason}, {"line 3 deleted", kDeletedReason}, {"line 4 deleted", kDeletedReason}}},
-      {"a titled dataset of 6 one-digit cases", CaseFile().title("Station one").dataset(one_digit_cases("314159"), {1}, 6),
-       "1\n1\n6\n1901\n(F1.0)\n\n", kDigitFields, digits_read_to_end},
+      {"a titled dataset of 6 one-digit cases",
+       CaseFile().title("Station one").dataset(one_digit_cases("314159"), {1}, 6), "1\n1\n6\n1901\n(F1.0)\n\n",
+       kDigitFields, {12, 0, 19, 5}, digits_read_to_end},
       {"an untitled dataset of 6 one-digit cases of 8 in the file",
        CaseFile().dataset(one_digit_cases("31415926"), {1}, 6), "1\n1\n6\n1901\n(F1.0)\n\n", kDigitFields,
-       digits_of_more},
+       {17, 10, 0, 13}, digits_of_more},
+      {"an untitled dataset of 12 cases of 6 variables, an empty line after each",
+       CaseFile().dataset(six_value_cases(1901, 12, 10.0), {6}, 12, Spacing::kAfter), after_each, kSixValueFields,
+       {38, 11, 84, 11}, after_each_read_to_end},
+      {"an untitled dataset of 8 cases of 6 variables of 12 in the file, an empty line after each",
+       CaseFile().dataset(six_value_cases(1901, 12, 10.0), {6}, 8, Spacing::kAfter),
+       "1\n6\n8\n1901\n(4x,6F8.2/)\n\n", kSixValueFields, {74, 57, 0, 13}, after_each_of_more},
   };
-  for (const Fixture& f : fixtures) {
-    SCOPED_TRACE(f.name);
-    const testing::SweepTally tally = testing::sweep(cases_reader(f.answers), f.file.lines, f.fields, f.file.cells);
-    testing::expect_silent_rows(tally, f.silent, f.name);
+  for (const SweepFixture& f : fixtures) expect_sweep(f);
+}
+
+// A format's leading slash takes the empty line before each case; blank lines before a dataset
+// (at the top of the file, before the second dataset's title) must pass without a word.
+TEST(CasewiseSweep, DatasetsWithAnEmptyLineBeforeEachCase) {
+  // The cases stand at lines 3 to 13 and 16 to 26: the last case of each dataset has no empty
+  // line after it.
+  std::map<std::string, std::string> doubled;
+  for (const int line : {3, 5, 7, 9, 11, 16, 18, 20, 22, 24}) {
+    doubled["line " + std::to_string(line) + " doubled with its empty line"] = kDoubledSpacedReason;
   }
+  expect_sweep({"two titled datasets of 6 cases of 6 variables, an empty line before each case",
+                CaseFile()
+                    .title("Station one")
+                    .dataset(six_value_cases(1901, 6, 20.0), {6}, 6, Spacing::kBefore)
+                    .title("Station two")
+                    .dataset(six_value_cases(1901, 6, 40.0), {6}, 6, Spacing::kBefore),
+                "2\n6\n6\n1901\n(/4x,6F8.2)\n6\n6\n1901\n(/4x,6F8.2)\n\n", kSixValueFields, {54, 10, 84, 10},
+                doubled});
 }
 
 }  // namespace

@@ -898,6 +898,7 @@ struct ClimateFixture {
   bool wide;
   int datasets;
   int years;
+  SweepCounts counts;
 
   int lines_per_dataset() const { return years + 1; }
 
@@ -914,6 +915,22 @@ struct ClimateFixture {
       });
     }
     return split_records(text);
+  }
+
+  // The file with blank lines before each title after the first and after the last year record,
+  // as files may part their datasets and end: read as the clean file without a word.
+  std::vector<SoundVariant> sound() const {
+    const std::vector<std::string> separator{"", "   "};
+    std::vector<std::string> parted;
+    const std::vector<std::string> clean = lines();
+    for (std::size_t k = 0; k < clean.size(); ++k) {
+      if (k > 0 && k % static_cast<std::size_t>(lines_per_dataset()) == 0) {
+        parted.insert(parted.end(), separator.begin(), separator.end());
+      }
+      parted.push_back(clean[k]);
+    }
+    parted.insert(parted.end(), separator.begin(), separator.end());
+    return {{"blank lines between the datasets and after the last", parted}};
   }
 
   // Dataset d's months are variables 12d + 1 to 12d + 12 (one per month under the sweep's mask).
@@ -965,16 +982,17 @@ TEST(ClimateSweep, EveryRecordDamagedAloneIsHarmlessNamedOrStops) {
   // The year field is columns 1-4; the later field is April's, columns 23-28.
   const SweepFields fields{.first_from = 1, .first_to = 4, .later_from = 23, .later_to = 28, .year_field = true};
   const std::vector<ClimateFixture> fixtures{
-      {"climate, titled datasets", false, false, 3, 7},
-      {"climate, title-line coordinates", true, false, 3, 7},
-      {"climate, titled datasets, values filling their fields", false, true, 2, 5},
+      {"climate, titled datasets", false, false, 3, 7, {41, 160, 0, 9}},
+      {"climate, title-line coordinates", true, false, 3, 7, {36, 165, 0, 9}},
+      {"climate, titled datasets, values filling their fields", false, true, 2, 5, {24, 74, 0, 6}},
   };
   for (const ClimateFixture& f : fixtures) {
     SCOPED_TRACE(f.name);
     const SweepTally tally = sweep(
         [&f](const std::string& text, const std::string* old_log) { return f.run(text, old_log); }, f.lines(),
-        fields, f.cells());
+        fields, f.cells(), f.sound());
     expect_silent_rows(tally, f.silent(), f.name);
+    expect_counts(tally, f.counts);
   }
 }
 

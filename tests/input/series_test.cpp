@@ -79,6 +79,19 @@ void expect_replays_alike(SeriesRun& run, std::string_view content, std::string 
   testing::expect_same_data_set(again.ds, run.ds);
 }
 
+// Expects the "***" lines of the run to be `named`, each written exactly once to the console
+// (where it may follow a prompt left open) and once to the listing.
+void expect_named_once(SeriesRun& run, const std::vector<std::string>& named) {
+  const std::string console = run.console();
+  const std::string listing = "\n" + run.listing();
+  EXPECT_EQ(count_of(console, "***"), named.size()) << console;
+  EXPECT_EQ(count_of(listing, "***"), named.size()) << listing;
+  for (const std::string& line : named) {
+    EXPECT_EQ(count_of(console, " " + line + "\n"), 1u) << line << "\n" << console;
+    EXPECT_EQ(count_of(listing, "\n         " + line + "\n"), 1u) << line << "\n" << listing;
+  }
+}
+
 std::vector<float> range_of(float from, float to, float step = 1.0f) {
   std::vector<float> v;
   for (float x = from; x <= to; x += step) v.push_back(x);
@@ -685,13 +698,7 @@ TEST(Series, BlankShortAndExtraRecordsAndTitlesThatMayBeValuesAreNamedByTheirLin
     for (std::size_t j = 0; j < c.columns.size(); ++j) {
       EXPECT_EQ(run.column(static_cast<int>(j) + 1), c.columns[j]) << "series " << j + 1;
     }
-    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
-    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
-    for (const std::string& line : c.named) {
-      // (On the console a line may follow a prompt left open.)
-      EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
-      EXPECT_EQ(count_of("\n" + run.listing(), "\n         " + line + "\n"), 1u) << run.listing();
-    }
+    expect_named_once(run, c.named);
     expect_replays_alike(run, c.content);
   }
 }
@@ -809,9 +816,7 @@ TEST(Series, ALayoutsSlashTakesTheEmptyLineAfterEachRecordAsItComes) {
     run.read(content);
     ASSERT_FALSE(run.end) << run.console();
     testing::expect_same_data_set(run.ds, single.ds);
-    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
-    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
-    for (const std::string& line : c.named) EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
+    expect_named_once(run, c.named);
     expect_replays_alike(run, content);
   }
 }
@@ -859,12 +864,7 @@ TEST(Series, BlankLinesWhereATitleIsDueOrAfterTheLastSeriesPassWithoutAWord) {
     ASSERT_EQ(run.ds.vars, clean.ds.vars);
     EXPECT_EQ(run.ds.first_year, clean.ds.first_year);
     for (int j = 1; j <= clean.ds.vars; ++j) EXPECT_EQ(run.column(j), clean.column(j)) << "series " << j;
-    EXPECT_EQ(count_of(run.console(), "***"), c.named.size()) << run.console();
-    EXPECT_EQ(count_of(run.listing(), "***"), c.named.size()) << run.listing();
-    for (const std::string& line : c.named) {
-      EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
-      EXPECT_EQ(count_of("\n" + run.listing(), "\n         " + line + "\n"), 1u) << run.listing();
-    }
+    expect_named_once(run, c.named);
     expect_replays_alike(run, content);
   }
 }
@@ -885,8 +885,7 @@ TEST(Series, TheBlankRecordsOfASeriesAreNamedByTheFirstAndThenCounted) {
       "*** Series 2: record 3 (line 8) is blank; it is passed over",
       "*** Series 3: record 3 (line 13) is blank; it is passed over",
   };
-  EXPECT_EQ(count_of(run.console(), "***"), named.size()) << run.console();
-  for (const std::string& line : named) EXPECT_EQ(count_of(run.console(), " " + line + "\n"), 1u) << run.console();
+  expect_named_once(run, named);
 
   // Values of one series over many records: the first blank record by its line, the others
   // counted with their first and last line, on console and listing.
@@ -895,12 +894,8 @@ TEST(Series, TheBlankRecordsOfASeriesAreNamedByTheFirstAndThenCounted) {
   const std::string first_series = testing::joined_lines(std::vector<std::string>(all.begin(), all.begin() + 8));
   one.read(first_series);
   ASSERT_FALSE(one.end) << one.console();
-  for (const std::string line : {"*** Series 1: record 2 (line 2) is blank; it is passed over",
-                                 "*** Series 1: 2 more blank records (lines 4 to 6) are passed over"}) {
-    EXPECT_EQ(count_of(one.console(), " " + line + "\n"), 1u) << one.console();
-    EXPECT_EQ(count_of("\n" + one.listing(), "\n         " + line + "\n"), 1u) << one.listing();
-  }
-  EXPECT_EQ(count_of(one.console(), "***"), 2u) << one.console();
+  expect_named_once(one, {"*** Series 1: record 2 (line 2) is blank; it is passed over",
+                          "*** Series 1: 2 more blank records (lines 4 to 6) are passed over"});
   expect_replays_alike(one, first_series);
 }
 
@@ -988,13 +983,14 @@ struct SweepFile {
   testing::SweepCells cells;
 };
 
-// Three series of 1895 to `last` in "(10f8.2)" (up to 2019: twelve full records and one of five
-// values each), with a title record before each (titled) or none; each value written as `field`
-// gives it (at the right of its 8 columns, or at the left with blanks after it). Series s is
-// variable s.
+// `count` series of 1895 to `last` in "(10f8.2)" (up to 2019: twelve full records and one of
+// five values each; up to 2014: twelve full records), with a title record before each (titled)
+// or none, and with `double_spaced` an empty line after every record; each value written as
+// `field` gives it (at the right of its 8 columns, or at the left with blanks after it). Series
+// s is variable s.
 // When a record does not read, the reader may take it as the series' name and drop the values
 // of the series read before it, and says so: those cells are then not known.
-SweepFile three_series(bool titled, const char* field = "%8.2f", int last = 2019) {
+SweepFile series_file(bool titled, const char* field, int last, int count, bool double_spaced) {
   SweepFile f;
   f.cells.drops = "read before it";
   const auto add = [&f](std::string line, int series, std::vector<testing::Cell> cells) {
@@ -1002,7 +998,7 @@ SweepFile three_series(bool titled, const char* field = "%8.2f", int last = 2019
     f.cells.held.push_back(std::move(cells));
     f.cells.group.push_back(series);
   };
-  for (int s = 1; s <= 3; ++s) {
+  for (int s = 1; s <= count; ++s) {
     if (titled) add("Site " + std::to_string(s) + " ring width chronology", s, {});
     std::string record;
     std::vector<testing::Cell> cells;
@@ -1015,12 +1011,38 @@ SweepFile three_series(bool titled, const char* field = "%8.2f", int last = 2019
       cells.push_back({s, y});
       if (record.size() == 80 || y == last) {
         add(std::move(record), s, std::move(cells));
+        if (double_spaced) add("", s, {});
         record.clear();
         cells.clear();
       }
     }
   }
   return f;
+}
+
+// The variants of a series file that read as it does without a word: blank lines at the top
+// of the file and before each title (titled files), after the last series, and for a
+// double-spaced file the file without its last empty line.
+std::vector<testing::SoundVariant> sound_variants(const std::vector<std::string>& lines, bool titled,
+                                                  bool double_spaced) {
+  const std::vector<std::string> separator{"", "   "};
+  std::vector<testing::SoundVariant> variants;
+  if (titled) {
+    std::vector<std::string> top = separator;
+    top.insert(top.end(), lines.begin(), lines.end());
+    variants.push_back({"blank lines at the top", top});
+    std::vector<std::string> parted;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (k > 0 && lines[k].starts_with("Site ")) parted.insert(parted.end(), separator.begin(), separator.end());
+      parted.push_back(lines[k]);
+    }
+    variants.push_back({"blank lines before each title after the first", parted});
+  }
+  std::vector<std::string> end = lines;
+  end.insert(end.end(), separator.begin(), separator.end());
+  variants.push_back({"blank lines after the last series", end});
+  if (double_spaced) variants.push_back({"the last empty line missing", {lines.begin(), lines.end() - 1}});
+  return variants;
 }
 
 testing::ReaderOutcome run_series(const std::string& text, const std::string* old_log, const std::string& answers) {
@@ -1033,8 +1055,57 @@ testing::ReaderOutcome run_series(const std::string& text, const std::string* ol
 
 }  // namespace sweep_fixture
 
+namespace sweep_fixture {
+
+// A fixture of the sweep: series of 1895 to `last` in "(10f8.2)", or "(10f8.2/)" when
+// double-spaced, every record damaged alone; its counts and silent rows as the readers give
+// them.
+struct Fixture {
+  const char* name;
+  bool titled;
+  const char* field;
+  int last;
+  int series;  // in the file
+  int read;    // series read
+  bool double_spaced;
+  testing::SweepFields fields;
+  testing::SweepCounts counts;
+  std::map<std::string, std::string> silent;
+};
+
+void expect_sweep(const Fixture& f) {
+  SCOPED_TRACE(f.name);
+  const std::string answers = std::to_string(f.read) + "\nY\n1895\n" + std::to_string(f.last) +
+                              (f.double_spaced ? "\n(10f8.2/)\n\n" : "\n(10f8.2)\n\n");
+  const SweepFile file = series_file(f.titled, f.field, f.last, f.series, f.double_spaced);
+  const testing::SweepTally tally = testing::sweep(
+      [&answers](const std::string& text, const std::string* old_log) { return run_series(text, old_log, answers); },
+      file.lines, f.fields, file.cells, sound_variants(file.lines, f.titled, f.double_spaced));
+  testing::expect_silent_rows(tally, f.silent, f.name);
+  testing::expect_counts(tally, f.counts);
+}
+
+constexpr testing::SweepFields kFields{.first_from = 1, .first_to = 8, .later_from = 25, .later_to = 32,
+                                       .year_field = false};
+
+// Untitled series whose records are all full (1895-2014: two series of twelve records, with or
+// without an empty line after each): a record written twice (lines 1 to 23, or with its empty
+// line the records at lines 1, 3, ..., 45) leaves a record after the last series unread,
+// without a word; the last record itself written twice is left so.
+std::map<std::string, std::string> left_unread(std::string_view damage, int step) {
+  const std::string reason =
+      "in a file without titles whose series' records are all full, a record written twice moves the later "
+      "values by a record, and the last series ends a record before the file does: the record left after it is "
+      "not read, and nothing tells of it";
+  std::map<std::string, std::string> rows;
+  for (int r = 0; r < 23; ++r) rows["line " + std::to_string(1 + step * r) + " " + std::string(damage)] = reason;
+  return rows;
+}
+
+}  // namespace sweep_fixture
+
 TEST(SeriesSweep, EveryDamagedRecordStopsReadsTheSameOrIsNamed) {
-  const testing::SweepFields fields{.first_from = 1, .first_to = 8, .later_from = 25, .later_to = 32, .year_field = false};
+  using sweep_fixture::kFields;
   // Values at the left of their fields: the later field is where the text of a full record's
   // last value stands (columns 73-76, its text four or five columns), so that a cut falls
   // inside it. The last record of a series, shorter, is cut at half its text, inside its third
@@ -1050,31 +1121,35 @@ TEST(SeriesSweep, EveryDamagedRecordStopsReadsTheSameOrIsNamed) {
           "left of the number reads as a whole value, and the record looks like a sound one";
     }
   }
-  struct Fixture {
-    const char* name;
-    bool titled;
-    const char* field;
-    int last;
-    testing::SweepFields fields;
-    std::map<std::string, std::string> silent;
+  const std::vector<sweep_fixture::Fixture> fixtures{
+      {"series, titled", true, "%8.2f", 2019, 3, 3, false, kFields, {66, 75, 195, 0}, {}},
+      {"series, untitled", false, "%8.2f", 2019, 3, 2, false, kFields, {131, 181, 0, 0}, {}},
+      {"series, untitled, values at the left of their fields", false, "%-8.2f", 1949, 3, 2, false, last_field,
+       {59, 69, 0, 10}, cut_in_last_field},
+      {"series, untitled, full last records", false, "%8.2f", 2014, 2, 2, false, kFields, {25, 24, 120, 23},
+       sweep_fixture::left_unread("doubled", 1)},
   };
-  const std::vector<Fixture> fixtures{
-      {"series, titled", true, "%8.2f", 2019, fields, {}},
-      {"series, untitled", false, "%8.2f", 2019, fields, {}},
-      {"series, untitled, values at the left of their fields", false, "%-8.2f", 1949, last_field, cut_in_last_field},
+  for (const sweep_fixture::Fixture& f : fixtures) sweep_fixture::expect_sweep(f);
+}
+
+TEST(SeriesSweep, DoubleSpacedSeriesReadWithASlash) {
+  using sweep_fixture::kFields;
+  const std::vector<sweep_fixture::Fixture> fixtures{
+      {"series, double-spaced, titled, short last records", true, "%8.2f", 2019, 2, 2, true, kFields,
+       {98, 50, 154, 0}, {}},
+      {"series, double-spaced, titled, full last records", true, "%8.2f", 2014, 2, 2, true, kFields,
+       {92, 46, 142, 0}, {}},
+      {"series, double-spaced, untitled, full last records", false, "%8.2f", 2014, 2, 2, true, kFields,
+       {74, 24, 143, 23}, sweep_fixture::left_unread("doubled with its empty line", 2)},
   };
-  for (const Fixture& f : fixtures) {
-    SCOPED_TRACE(f.name);
-    const std::string answers = (f.titled ? "3" : "2") + std::string("\nY\n1895\n") + std::to_string(f.last) +
-                                "\n(10f8.2)\n\n";
-    const sweep_fixture::SweepFile file = sweep_fixture::three_series(f.titled, f.field, f.last);
-    const testing::SweepTally tally = testing::sweep(
-        [&answers](const std::string& text, const std::string* old_log) {
-          return sweep_fixture::run_series(text, old_log, answers);
-        },
-        file.lines, f.fields, file.cells);
-    testing::expect_silent_rows(tally, f.silent, f.name);
-  }
+  for (const sweep_fixture::Fixture& f : fixtures) sweep_fixture::expect_sweep(f);
+}
+
+// A series' short last record ends before the slash after it: the empty line after it is left
+// to the next series, which must take it without a word.
+TEST(SeriesSweep, UntitledDoubleSpacedSeriesWithShortLastRecords) {
+  sweep_fixture::expect_sweep({"series, double-spaced, untitled, short last records", false, "%8.2f", 2019, 2, 2,
+                               true, sweep_fixture::kFields, {80, 52, 154, 0}, {}});
 }
 
 }  // namespace

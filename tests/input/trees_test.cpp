@@ -920,6 +920,7 @@ struct SweepCase {
   TrrwMode mode;
   bool titled;
   char code;
+  testing::SweepCounts counts;
   std::map<std::string, std::string> silent;  // rows no line can name, with the reason
 };
 
@@ -929,11 +930,12 @@ TEST(TreesSweep, OneDamagedRecordIsHarmlessNamedOrStopsTheRun) {
   const testing::SweepFields widths{.first_from = 9, .first_to = 12, .later_from = 25, .later_to = 30};
   const testing::SweepFields indices{.first_from = 7, .first_to = 10, .later_from = 25, .later_to = 28};
   const std::vector<SweepCase> cases{
-      {"ring widths, untitled", TrrwMode::MR, false, '0', silent_rows({1, 5, 10}, 13)},
-      {"ring widths, titled, header coordinates", TrrwMode::MR, true, '1', silent_rows({2, 7, 13}, 16, {1, 6, 12})},
-      {"indices, untitled", TrrwMode::IR, false, '0', silent_rows({1, 5, 10}, 13)},
+      {"ring widths, untitled", TrrwMode::MR, false, '0', {15, 96, 0, 4}, silent_rows({1, 5, 10}, 13)},
+      {"ring widths, titled, header coordinates", TrrwMode::MR, true, '1', {33, 102, 0, 7},
+       silent_rows({2, 7, 13}, 16, {1, 6, 12})},
+      {"indices, untitled", TrrwMode::IR, false, '0', {15, 98, 0, 4}, silent_rows({1, 5, 10}, 13)},
       // The second of each series' three header lines holds its position.
-      {"indices, titled, ITRDB headers", TrrwMode::IR, true, '2', silent_rows({4, 11, 19}, 22)},
+      {"indices, titled, ITRDB headers", TrrwMode::IR, true, '2', {72, 116, 0, 4}, silent_rows({4, 11, 19}, 22)},
   };
   for (const SweepCase& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -943,6 +945,7 @@ TEST(TreesSweep, OneDamagedRecordIsHarmlessNamedOrStopsTheRun) {
         [&](const std::string& text, const std::string* old_log) { return sweep_run(text, old_log, type, c.code); },
         file.lines, c.mode == TrrwMode::MR ? widths : indices, file.cells);
     testing::expect_silent_rows(tally, c.silent, c.fixture);
+    testing::expect_counts(tally, c.counts);
   }
 }
 

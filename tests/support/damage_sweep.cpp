@@ -16,9 +16,10 @@ namespace {
 
 constexpr char kLetter = 'x';
 
-constexpr Damage kDamages[] = {Damage::kBlanked,    Damage::kEmptyBefore, Damage::kDeleted,
-                               Damage::kDoubled,    Damage::kFirstField,  Damage::kYearDash,
-                               Damage::kLaterField, Damage::kBothFields,  Damage::kCutShort};
+constexpr Damage kDamages[] = {Damage::kBlanked,      Damage::kEmptyBefore, Damage::kDeleted,
+                               Damage::kEmptyDeleted, Damage::kDoubled,     Damage::kDoubledWithEmpty,
+                               Damage::kFirstField,   Damage::kYearDash,    Damage::kLaterField,
+                               Damage::kBothFields,   Damage::kCutShort};
 
 bool is_blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
@@ -108,7 +109,9 @@ std::string_view damage_name(Damage damage) {
     case Damage::kBlanked: return "blanked";
     case Damage::kEmptyBefore: return "empty line before";
     case Damage::kDeleted: return "deleted";
+    case Damage::kEmptyDeleted: return "empty line missing";
     case Damage::kDoubled: return "doubled";
+    case Damage::kDoubledWithEmpty: return "doubled with its empty line";
     case Damage::kFirstField: return "letter in first field";
     case Damage::kYearDash: return "year field \"   -\"";
     case Damage::kLaterField: return "letter in later field";
@@ -155,12 +158,23 @@ std::vector<DamagedFile> damaged_files(const std::vector<std::string>& clean, co
           d.in_place = false;
           break;
         case Damage::kDeleted:
+        case Damage::kEmptyDeleted:
+          if (is_blank(record) != (damage == Damage::kEmptyDeleted)) continue;
           d.lines.erase(it);
           d.in_place = false;
           break;
         case Damage::kDoubled:
+          // (A blank record written twice is an empty line put before it.)
+          if (is_blank(record)) continue;
           d.lines.insert(it, record);
           d.at = i + 1;
+          d.in_place = false;
+          break;
+        case Damage::kDoubledWithEmpty:
+          // The second copy of the record stands after the first one's empty line.
+          if (is_blank(record) || i == clean.size() || !is_blank(clean[i])) continue;
+          d.lines.insert(it + 2, {record, clean[i]});
+          d.at = i + 2;
           d.in_place = false;
           break;
         case Damage::kFirstField: changed = letter_in(record, f.first_from, f.first_to); break;
@@ -252,7 +266,11 @@ std::optional<Cell> moved_cell(const DamagedFile& file, const SweepCells& cells,
 
 Verdict judge(const DamagedFile& file, const SweepCells& cells, const ReaderOutcome& clean,
               const ReaderOutcome& damaged, std::string* why) {
-  if (damaged.stopped) return Verdict::kStop;
+  if (damaged.stopped) {
+    if (!starred(damaged.console).empty()) return Verdict::kStop;
+    if (why != nullptr) *why = "the run stopped without a \"***\" line on the console";
+    return Verdict::kSilent;
+  }
   if (same_values(clean, damaged)) return Verdict::kSame;
   if (!names_damage(named_lines(damaged.console), file) || !names_damage(named_lines(damaged.listing), file)) {
     return Verdict::kSilent;
@@ -274,6 +292,11 @@ void SweepTally::add(const DamagedFile& file, Verdict verdict, std::string why) 
   if (!why.empty()) why_[file.label()] = std::move(why);
 }
 
+SweepCounts SweepTally::counts() const {
+  return {.same = count(Verdict::kSame), .named = count(Verdict::kNamed), .stop = count(Verdict::kStop),
+          .silent = count(Verdict::kSilent)};
+}
+
 int SweepTally::count(Verdict verdict) const {
   int n = 0;
   for (const auto& [damage, by] : counts_) {
@@ -285,7 +308,7 @@ int SweepTally::count(Verdict verdict) const {
 std::string SweepTally::table() const {
   std::ostringstream out;
   const auto row = [&out](std::string_view name, const auto& get) {
-    out << "  " << name << std::string(name.size() < 24 ? 24 - name.size() : 1, ' ');
+    out << "  " << name << std::string(name.size() < 29 ? 29 - name.size() : 1, ' ');
     for (const Verdict v : {Verdict::kSame, Verdict::kNamed, Verdict::kStop, Verdict::kSilent}) {
       out << verdict_name(v) << ' ' << get(v) << "  ";
     }
@@ -301,21 +324,40 @@ std::string SweepTally::table() const {
   return out.str();
 }
 
+// Replays the log of `run`, an interactive run over `text`, and expects the same end: the stop,
+// the values and the "***" lines of the listing.
+void expect_replays_alike(const SweepReader& reader, const std::string& text, const ReaderOutcome& run) {
+  const ReaderOutcome again = reader(text, &run.log);
+  EXPECT_EQ(again.stopped, run.stopped) << again.console;
+  EXPECT_TRUE(same_values(again, run)) << "the replay reads other values";
+  EXPECT_EQ(starred(again.listing), starred(run.listing));
+}
+
+// Expects a run over a sound file: no stop, no "***" line on console or listing.
+void expect_sound(const ReaderOutcome& run, std::string_view what) {
+  EXPECT_FALSE(run.stopped) << what << " stops the run:\n" << run.console;
+  EXPECT_TRUE(starred(run.console).empty()) << what << " gets a \"***\" line:\n" << run.console;
+  EXPECT_TRUE(starred(run.listing).empty()) << what << " gets a \"***\" line:\n" << run.listing;
+}
+
 SweepTally sweep(const SweepReader& reader, const std::vector<std::string>& clean, const SweepFields& fields,
-                 const SweepCells& cells) {
+                 const SweepCells& cells, const std::vector<SoundVariant>& sound) {
   SweepTally tally;
   const ReaderOutcome base = reader(joined_lines(clean), nullptr);
-  EXPECT_FALSE(base.stopped) << "the clean file stops the run:\n" << base.console;
-  EXPECT_TRUE(starred(base.console).empty()) << "the clean file gets a \"***\" line:\n" << base.console;
-  EXPECT_TRUE(starred(base.listing).empty()) << "the clean file gets a \"***\" line:\n" << base.listing;
+  expect_sound(base, "the clean file");
+  for (const SoundVariant& variant : sound) {
+    SCOPED_TRACE("sound variant: " + variant.name);
+    const std::string text = joined_lines(variant.lines);
+    const ReaderOutcome run = reader(text, nullptr);
+    expect_sound(run, variant.name);
+    EXPECT_TRUE(run.stopped || same_values(base, run)) << variant.name << " reads other values than the clean file";
+    expect_replays_alike(reader, text, run);
+  }
   for (const DamagedFile& file : damaged_files(clean, fields)) {
     SCOPED_TRACE(file.label());
     const std::string text = file.text();
     const ReaderOutcome run = reader(text, nullptr);
-    const ReaderOutcome again = reader(text, &run.log);
-    EXPECT_EQ(again.stopped, run.stopped) << again.console;
-    EXPECT_TRUE(same_values(again, run)) << "the replay reads other values";
-    EXPECT_EQ(starred(again.listing), starred(run.listing));
+    expect_replays_alike(reader, text, run);
     std::string why;
     const Verdict verdict = judge(file, cells, base, run, &why);
     // An empty line is passed over by every reader, wherever it stands.
@@ -342,6 +384,14 @@ void expect_silent_rows(const SweepTally& tally, const std::map<std::string, std
     if (const auto it = tally.why().find(label); it != tally.why().end()) told += "\n  " + label + ": " + it->second;
   }
   EXPECT_EQ(silent, known) << "rows that change the values without a word" << told;
+}
+
+void expect_counts(const SweepTally& tally, const SweepCounts& expected) {
+  const SweepCounts got = tally.counts();
+  EXPECT_EQ(got.same, expected.same) << "rows that keep the clean values";
+  EXPECT_EQ(got.named, expected.named) << "rows that name the damage";
+  EXPECT_EQ(got.stop, expected.stop) << "rows that stop the run";
+  EXPECT_EQ(got.silent, expected.silent) << "silent rows";
 }
 
 }  // namespace lunvo::testing
