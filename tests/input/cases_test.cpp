@@ -813,9 +813,6 @@ const std::string kBlankReason =
 const std::string kDeletedReason =
     "a casewise record carries nothing that tells its case: with a record deleted the later cases move up "
     "a record, and the records the file holds after the last case read hide it";
-const std::string kDoubledSpacedReason =
-    "a case record written twice with the empty line after it: the repeat stands two lines after the record it "
-    "repeats and is not compared with it; the later cases move down a case";
 const std::string kDoubledDigitReason =
     "a record written twice in a table of one variable: a single value is often the same in two cases, so the "
     "repeat is not named; the later cases move down a record, and the record it pushes past the last case read "
@@ -873,10 +870,8 @@ TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
   digits_of_more["line 1 blanked"] = kBlankReason;
   digits_of_more["line 1 letter in first field"] = kTitleReason;
 
-  // Cases with an empty line after each (lines 1, 3, ...): a case written twice with its empty
-  // line is not named, and neither is its first record damaged where the file holds more cases
-  // than are read.
-  std::map<std::string, std::string> after_each_read_to_end;
+  // Cases with an empty line after each (lines 1, 3, ...): the first record damaged is not named
+  // where the file holds more cases than are read.
   std::map<std::string, std::string> after_each_of_more{
       {"line 1 blanked", kBlankReason},
       {"line 1 deleted", kDeletedReason},
@@ -884,11 +879,6 @@ TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
   for (const char* damage : {" letter in first field", " year field \"   -\"", " letter in later field",
                              " both fields damaged"}) {
     after_each_of_more[std::string("line 1") + damage] = kTitleReason;
-  }
-  for (int line = 1; line <= 21; line += 2) {
-    const std::string row = "line " + std::to_string(line) + " doubled with its empty line";
-    after_each_read_to_end[row] = kDoubledSpacedReason;
-    if (line <= 13) after_each_of_more[row] = kDoubledSpacedReason;
   }
   const std::string after_each = "1\n6\n12\n1901\n(4x,6F8.2/)\n\n";
   const std::vector<SweepFixture> fixtures{
@@ -921,10 +911,10 @@ TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
        {17, 10, 0, 13}, digits_of_more},
       {"an untitled dataset of 12 cases of 6 variables, an empty line after each",
        CaseFile().dataset(six_value_cases(1901, 12, 10.0), {6}, 12, Spacing::kAfter), after_each, kSixValueFields,
-       {38, 11, 84, 11}, after_each_read_to_end},
+       {38, 22, 84, 0}, {}},
       {"an untitled dataset of 8 cases of 6 variables of 12 in the file, an empty line after each",
        CaseFile().dataset(six_value_cases(1901, 12, 10.0), {6}, 8, Spacing::kAfter),
-       "1\n6\n8\n1901\n(4x,6F8.2/)\n\n", kSixValueFields, {74, 57, 0, 13}, after_each_of_more},
+       "1\n6\n8\n1901\n(4x,6F8.2/)\n\n", kSixValueFields, {74, 64, 0, 6}, after_each_of_more},
   };
   for (const SweepFixture& f : fixtures) expect_sweep(f);
 }
@@ -934,18 +924,14 @@ TEST(CasewiseSweep, EveryRecordDamagedAloneStopsKeepsTheValuesOrIsNamed) {
 TEST(CasewiseSweep, DatasetsWithAnEmptyLineBeforeEachCase) {
   // The cases stand at lines 3 to 13 and 16 to 26: the last case of each dataset has no empty
   // line after it.
-  std::map<std::string, std::string> doubled;
-  for (const int line : {3, 5, 7, 9, 11, 16, 18, 20, 22, 24}) {
-    doubled["line " + std::to_string(line) + " doubled with its empty line"] = kDoubledSpacedReason;
-  }
   expect_sweep({"two titled datasets of 6 cases of 6 variables, an empty line before each case",
                 CaseFile()
                     .title("Station one")
                     .dataset(six_value_cases(1901, 6, 20.0), {6}, 6, Spacing::kBefore)
                     .title("Station two")
                     .dataset(six_value_cases(1901, 6, 40.0), {6}, 6, Spacing::kBefore),
-                "2\n6\n6\n1901\n(/4x,6F8.2)\n6\n6\n1901\n(/4x,6F8.2)\n\n", kSixValueFields, {54, 10, 84, 10},
-                doubled});
+                "2\n6\n6\n1901\n(/4x,6F8.2)\n6\n6\n1901\n(/4x,6F8.2)\n\n", kSixValueFields, {54, 20, 84, 0},
+                {}});
 }
 
 }  // namespace

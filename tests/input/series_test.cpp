@@ -1088,20 +1088,6 @@ void expect_sweep(const Fixture& f) {
 constexpr testing::SweepFields kFields{.first_from = 1, .first_to = 8, .later_from = 25, .later_to = 32,
                                        .year_field = false};
 
-// Untitled series whose records are all full (1895-2014: two series of twelve records, with or
-// without an empty line after each): a record written twice (lines 1 to 23, or with its empty
-// line the records at lines 1, 3, ..., 45) leaves a record after the last series unread,
-// without a word; the last record itself written twice is left so.
-std::map<std::string, std::string> left_unread(std::string_view damage, int step) {
-  const std::string reason =
-      "in a file without titles whose series' records are all full, a record written twice moves the later "
-      "values by a record, and the last series ends a record before the file does: the record left after it is "
-      "not read, and nothing tells of it";
-  std::map<std::string, std::string> rows;
-  for (int r = 0; r < 23; ++r) rows["line " + std::to_string(1 + step * r) + " " + std::string(damage)] = reason;
-  return rows;
-}
-
 }  // namespace sweep_fixture
 
 TEST(SeriesSweep, EveryDamagedRecordStopsReadsTheSameOrIsNamed) {
@@ -1126,30 +1112,40 @@ TEST(SeriesSweep, EveryDamagedRecordStopsReadsTheSameOrIsNamed) {
       {"series, untitled", false, "%8.2f", 2019, 3, 2, false, kFields, {131, 181, 0, 0}, {}},
       {"series, untitled, values at the left of their fields", false, "%-8.2f", 1949, 3, 2, false, last_field,
        {59, 69, 0, 10}, cut_in_last_field},
-      {"series, untitled, full last records", false, "%8.2f", 2014, 2, 2, false, kFields, {25, 24, 120, 23},
-       sweep_fixture::left_unread("doubled", 1)},
+      {"series, untitled, full last records", false, "%8.2f", 2014, 2, 2, false, kFields, {25, 47, 120, 0}, {}},
   };
   for (const sweep_fixture::Fixture& f : fixtures) sweep_fixture::expect_sweep(f);
 }
 
 TEST(SeriesSweep, DoubleSpacedSeriesReadWithASlash) {
   using sweep_fixture::kFields;
+  // In a file without titles that holds more series than are read, a record written twice (with
+  // its empty line: the records at lines 1, 3, ..., 45) leaves the series read a record early;
+  // what is left after them is more than a series, as series not asked for are.
+  std::map<std::string, std::string> doubled_before_more;
+  for (int line = 1; line <= 45; line += 2) {
+    doubled_before_more["line " + std::to_string(line) + " doubled with its empty line"] =
+        "in a file without titles whose series' records are all full, a record written twice moves the later values "
+        "by a record; where the file holds more series than are read, the records left after the last one read are "
+        "as many as series not asked for leave, and nothing tells of it";
+  }
   const std::vector<sweep_fixture::Fixture> fixtures{
       {"series, double-spaced, titled, short last records", true, "%8.2f", 2019, 2, 2, true, kFields,
        {98, 50, 154, 0}, {}},
       {"series, double-spaced, titled, full last records", true, "%8.2f", 2014, 2, 2, true, kFields,
        {92, 46, 142, 0}, {}},
       {"series, double-spaced, untitled, full last records", false, "%8.2f", 2014, 2, 2, true, kFields,
-       {74, 24, 143, 23}, sweep_fixture::left_unread("doubled with its empty line", 2)},
+       {74, 47, 143, 0}, {}},
+      // A series' short last record ends before the slash after it: the empty line after it is
+      // left to the next series, which takes it without a word.
+      {"series, double-spaced, untitled, short last records", false, "%8.2f", 2019, 2, 2, true, kFields,
+       {80, 52, 154, 0}, {}},
+      // Two series of the three in the file: an empty line missing leaves the series read a
+      // record late instead of meeting the end of the file, and is named.
+      {"series, double-spaced, untitled, full last records, two of three read", false, "%8.2f", 2014, 3, 2, true,
+       kFields, {206, 167, 0, 23}, doubled_before_more},
   };
   for (const sweep_fixture::Fixture& f : fixtures) sweep_fixture::expect_sweep(f);
-}
-
-// A series' short last record ends before the slash after it: the empty line after it is left
-// to the next series, which must take it without a word.
-TEST(SeriesSweep, UntitledDoubleSpacedSeriesWithShortLastRecords) {
-  sweep_fixture::expect_sweep({"series, double-spaced, untitled, short last records", false, "%8.2f", 2019, 2, 2,
-                               true, sweep_fixture::kFields, {80, 52, 154, 0}, {}});
 }
 
 }  // namespace
