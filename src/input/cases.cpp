@@ -24,16 +24,21 @@
 //   reports it;
 // - a case record that ends before a field its read takes from it reads the values missing as
 //   zero, as the layout says, and one cut inside a value written at the right of its field
-//   reads a part of it; the first such case of a dataset is named on console and listing, and
-//   the later ones are counted, with their first and last line, at the end of the dataset (a
-//   value written at the left of its field, blanks after it, is whole);
+//   reads a part of it (said, with what it reads as); the first such case of a dataset is named
+//   on console and listing, and the later ones are counted, with their first and last line, at
+//   the end of the dataset (a value written at the left of its field, blanks after it, is
+//   whole);
 // - a blank record is passed over also between the records of a case (it would stand for a
 //   record of the case and push its later records into the next case); one met after the
 //   dataset's first record is named, the first by its line and the later ones counted; blank
 //   lines before a dataset's first record (between datasets) are passed over without a word;
 //   a record that a slash of the format takes without reading a field from it is taken as it
-//   comes, blank or not, without a word;
-// - a case record that repeats the record right before it (a record written twice, which
+//   comes, blank or not, without a word, and named when it is not blank while those the
+//   dataset's slashes took before it were (an empty line missing puts the later cases a record
+//   late); with a format that begins with a slash, blank lines before the first case beyond
+//   those its slashes take, and blank lines before the title, are separators;
+// - a case record that repeats the record read before it, with only records that a slash took
+//   between them (a record written twice, or a case written twice with its empty line, which
 //   shifts the later cases) is named, in datasets of two variables or more;
 // - a title met after the first case (a damaged case record looks the same), and the records
 //   a case had begun on before it met an unreadable record, are named with their lines.
@@ -214,15 +219,11 @@ void ask_cases_year_format(Io& io, InFile& file, Dataset& d, int row_capacity) {
 
 // What the reading of one dataset has named so far.
 struct DatasetNotes {
-  bool blank_named = false;  // a blank record passed over
-  LaterLines blanks;
-  bool short_named = false;  // a case that ends before or inside one of its values
-  LaterLines shorts;
+  NamedOnce blanks;    // blank records passed over
+  NamedOnce shorts;    // cases that end before or inside one of their values
   bool shorts_cut = false;  // one of the later ones ends inside a value
-  bool repeat_named = false;  // a case record that repeats the record before it
-  LaterLines repeats;
-  bool skipped_named = false;  // a record that the format skips, not blank where others were
-  LaterLines skipped;
+  NamedOnce repeats;   // case records that repeat the record read before them
+  NamedOnce skipped;   // records that the format skips, not blank where others were
   SkippedRecords skipping;
 };
 
@@ -273,11 +274,7 @@ void name_in_dataset(Io& io, int number, std::string_view body, const A&... a) {
 // A blank record at `line`, passed over before case i (`within`: between the records of case
 // i). The first is named where it stands, the later ones are counted.
 void blank_passed(Io& io, DatasetNotes& notes, int number, int i, std::size_t line, bool within) {
-  if (notes.blank_named) {
-    notes.blanks.add(line);
-    return;
-  }
-  notes.blank_named = true;
+  if (!notes.blanks.first(line)) return;
   name_in_dataset(io, number, "blank record (line ',a,') passed over ',a,' case ',a", std::to_string(line),
                   std::string(within ? "within" : "before"), std::to_string(i));
 }
@@ -286,11 +283,7 @@ void blank_passed(Io& io, DatasetNotes& notes, int number, int i, std::size_t li
 // variables or more, the first where it stands; a single value is often the same in two cases.
 void repeat_met(Io& io, DatasetNotes& notes, const Dataset& d, int number, int i, const Repeat& repeat) {
   if (d.vars < 2) return;
-  if (notes.repeat_named) {
-    notes.repeats.add(repeat.line);
-    return;
-  }
-  notes.repeat_named = true;
+  if (!notes.repeats.first(repeat.line)) return;
   name_in_dataset(io, number,
                   "case ',a,' (line ',a,') repeats line ',a,': a record written twice would shift the cases after it'",
                   std::to_string(i), std::to_string(repeat.line), std::to_string(repeat.of));
@@ -300,11 +293,7 @@ void repeat_met(Io& io, DatasetNotes& notes, const Dataset& d, int number, int i
 // from it, not blank where those it took before were (see `SkippedRecords`). The first is named
 // where it stands, the later ones are counted.
 void skipped_met(Io& io, DatasetNotes& notes, int number, int i, std::size_t line) {
-  if (notes.skipped_named) {
-    notes.skipped.add(line);
-    return;
-  }
-  notes.skipped_named = true;
+  if (!notes.skipped.first(line)) return;
   name_in_dataset(io, number,
                   "line ',a,', which the format skips as it reads case ',a,', is not blank as the lines it skipped"
                   " before were: an empty line may be missing, and the cases after it may be a record late'",
@@ -326,20 +315,20 @@ void count_line(Io& io, int number, const LaterLines& later, std::string_view on
 // The lines that count what a dataset met after the first of each kind it named: at its end,
 // or before a stop.
 void later_lines(Io& io, const DatasetNotes& notes, int number) {
-  count_line(io, number, notes.blanks, "1 more blank record (line ',a,') passed over'",
+  count_line(io, number, notes.blanks.later, "1 more blank record (line ',a,') passed over'",
              "',a,' more blank records (lines ',a,' to ',a,') passed over'");
-  count_line(io, number, notes.repeats, "1 more case record (line ',a,') repeats the record read before it'",
+  count_line(io, number, notes.repeats.later, "1 more case record (line ',a,') repeats the record read before it'",
              "',a,' more case records (lines ',a,' to ',a,') repeat the record read before them'");
-  count_line(io, number, notes.skipped, "1 more line that the format skips (line ',a,') is not blank'",
+  count_line(io, number, notes.skipped.later, "1 more line that the format skips (line ',a,') is not blank'",
              "',a,' more lines that the format skips (lines ',a,' to ',a,') are not blank'");
   if (notes.shorts_cut) {
-    count_line(io, number, notes.shorts,
+    count_line(io, number, notes.shorts.later,
                "1 more case (line ',a,') ends inside one of its values: it reads as a part of its number, and the"
                " values missing after it as zero'",
                "',a,' more cases (lines ',a,' to ',a,') end before or inside one of their values: the values missing"
                " read as zero, a value cut as a part of its number'");
   } else {
-    count_line(io, number, notes.shorts,
+    count_line(io, number, notes.shorts.later,
                "1 more case (line ',a,') ends before one of its values: the values missing read as zero'",
                "',a,' more cases (lines ',a,' to ',a,') end before one of their values: the values missing read as "
                "zero'");
@@ -403,12 +392,10 @@ void check_short(Io& io, const Dataset& d, DatasetNotes& notes, int number, int 
   const auto lacking = first_lacking_value(taken.records(), d.format, one_case, kFilledLength);
   if (!lacking) return;
   const std::size_t line = taken.lines()[lacking->record - 1];
-  if (notes.short_named) {
-    notes.shorts.add(line);
+  if (!notes.shorts.first(line)) {
     notes.shorts_cut = notes.shorts_cut || lacking->cut;
     return;
   }
-  notes.short_named = true;
   if (lacking->cut) {
     name_in_dataset(io, number,
                     "case ',a,' (line ',a,') ends inside value ',a,', which reads as ',a,': the rest of its number is"

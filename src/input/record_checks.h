@@ -100,6 +100,22 @@ struct LaterLines {
   }
 };
 
+// Records of one kind that a reader names: the first where it stands, the later ones counted
+// and named together by their first and last line at the end.
+struct NamedOnce {
+  bool named = false;
+  LaterLines later;
+  // True for the first record, to be named where it stands; a later one is counted.
+  bool first(std::size_t line) {
+    if (named) {
+      later.add(line);
+      return false;
+    }
+    named = true;
+    return true;
+  }
+};
+
 // The records of a data series lost their step: the record at `line` of the data file carries
 // `year` where its place implies `due`, or (no year) does not read and stands at `due`. The
 // values after it take the years of their place. One "***" line on console and listing, naming

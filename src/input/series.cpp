@@ -25,12 +25,15 @@
 //   series' values, taken as its name, or a record passed over) is named with its series, its
 //   line, the reason and what became of it: the values are read as before, but they may come
 //   from the wrong records, and the user is told where to look;
-// - a blank record (an empty line, or blanks only) from which a series' read is to take a
-//   value is passed over and named (the first of a series by its line, the later ones
+// - a blank record (an empty line, or blanks and tabs only) from which a series' read is to
+//   take a value is passed over and named (the first of a series by its line, the later ones
 //   counted): read as values it would be a record of zeros, and the values after it would
 //   come one record late; a record that a slash of the layout takes without reading a field
 //   from it is taken as it comes, blank or not (an empty line after each record, read with
-//   "(10F7.3/)"); blank records where a title is due (at the top of the file, between titled
+//   "(10F7.3/)"), and named when it is not blank while those taken before it were (an empty
+//   line missing puts the values after it a record late); the one blank record after a short
+//   last record, which the slash after it did not reach, is passed over without a word by the
+//   next series; blank records where a title is due (at the top of the file, between titled
 //   series) part the series and pass without a word when a title follows them; one that
 //   stands in place of a title, values after it, is named with those values;
 // - the records a series' read took are read again with their ends filled: the first record
@@ -44,7 +47,9 @@
 //   due, or after the last series, is named with the lines of the series before it: a record
 //   too many among them, or a title missing; in a file without titles, a series' last record
 //   that holds values past the series' last year is named with the series' lines: a record
-//   missing or doubled among them. The values are read as before in every case.
+//   missing or doubled among them; and after the last series, records left that are fewer than
+//   a series takes and read as values are named with the lines of the series read: a record
+//   written twice has left them unread. The values are read as before in every case.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -471,33 +476,32 @@ struct SeriesLines {
   bool titled = false;
 };
 
-// Records of one kind that the reads of one series met (blank records passed over, records
-// skipped that are not blank): the first is named where it stands, the later ones are counted
-// and named together once the series is read.
-struct MetRecords {
-  bool named = false;
-  LaterLines later;
-};
 
-void name_blank_record(Io& io, int k, std::size_t start, std::size_t line, MetRecords& blanks) {
-  if (blanks.named) {
-    blanks.later.add(line);
-    return;
+// The records of one kind that series k's reads met after the first (see `NamedOnce`), named
+// together once the series is read: `one` for a single record (its line), `many` for several
+// (their count, first and last line).
+void name_later(Io& io, int k, NamedOnce& met, std::string_view one, std::string_view many) {
+  const LaterLines& later = met.later;
+  if (later.count == 1) {
+    name_in_series(io, k, one, text_of(later.first));
+  } else if (later.count > 1) {
+    name_in_series(io, k, many, std::to_string(later.count), text_of(later.first), text_of(later.last));
   }
-  blanks.named = true;
-  name_in_series(io, k, "record ',a,' (line ',a,') is blank; it is passed over'", text_of(line - start),
-                 text_of(line));
+  met.later = {};
 }
 
-void name_later_blanks(Io& io, int k, MetRecords& blanks) {
-  const LaterLines& later = blanks.later;
-  if (later.count == 1) {
-    name_in_series(io, k, "1 more blank record (line ',a,') is passed over'", text_of(later.first));
-  } else if (later.count > 1) {
-    name_in_series(io, k, "',a,' more blank records (lines ',a,' to ',a,') are passed over'",
-                   std::to_string(later.count), text_of(later.first), text_of(later.last));
-  }
-  blanks.later = {};
+// The blank records and the records that the format skips, not blank, that series k's reads met.
+struct SeriesNotes {
+  NamedOnce blanks;
+  NamedOnce skipped;
+};
+
+// A blank record that series k's read passed over, at `line`, record `line - start` of the
+// series.
+void name_blank_record(Io& io, int k, std::size_t start, std::size_t line, SeriesNotes& notes) {
+  if (!notes.blanks.first(line)) return;
+  name_in_series(io, k, "record ',a,' (line ',a,') is blank; it is passed over'", text_of(line - start),
+                 text_of(line));
 }
 
 // Names what the filled records of series k's read show: a record that ends before a field
@@ -578,27 +582,21 @@ void check_record_after(Io& io, InFile& file, int k, const SeriesLayout& s, cons
 
 // A record that series k's read took without reading a value from it (a slash of its format
 // took it), not blank where those taken before were (see `SkippedRecords`).
-void name_skipped_record(Io& io, int k, std::size_t line, MetRecords& skipped) {
-  if (skipped.named) {
-    skipped.later.add(line);
-    return;
-  }
-  skipped.named = true;
+void name_skipped_record(Io& io, int k, std::size_t line, SeriesNotes& notes) {
+  if (!notes.skipped.first(line)) return;
   name_in_series(io, k,
                  "line ',a,', which the format skips, is not blank as the lines it skipped before were: an empty"
                  " line may be missing, and the values after it may be a record late'",
                  text_of(line));
 }
 
-void name_later_skipped(Io& io, int k, MetRecords& skipped) {
-  const LaterLines& later = skipped.later;
-  if (later.count == 1) {
-    name_in_series(io, k, "1 more line that the format skips (line ',a,') is not blank'", text_of(later.first));
-  } else if (later.count > 1) {
-    name_in_series(io, k, "',a,' more lines that the format skips (lines ',a,' to ',a,') are not blank'",
-                   std::to_string(later.count), text_of(later.first), text_of(later.last));
-  }
-  skipped.later = {};
+// The lines that count what series k's reads met after the first of each kind: once the series
+// is read, or before a stop.
+void name_later_records(Io& io, int k, SeriesNotes& notes) {
+  name_later(io, k, notes.blanks, "1 more blank record (line ',a,') is passed over'",
+             "',a,' more blank records (lines ',a,' to ',a,') are passed over'");
+  name_later(io, k, notes.skipped, "1 more line that the format skips (line ',a,') is not blank'",
+             "',a,' more lines that the format skips (lines ',a,' to ',a,') are not blank'");
 }
 
 // Whether a series' read that took `taken` stopped short of a slash that its format has after
@@ -686,8 +684,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
     if ((k == 1 || all_titled) && s.years() > 0) pass_separators(file, s);
     const std::size_t start = file.position();
     std::size_t title_due = k > 1 && all_titled && s.years() > 0 ? values_where_title_due(file, s) : 0;
-    MetRecords blanks;
-    MetRecords skipped;
+    SeriesNotes notes;
     const auto first_record = next_filled_record(file);
     const std::size_t first_line = first_record ? first_record->second : start + 1;
     SeriesLines lines;
@@ -711,8 +708,8 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
       }
       in_line_order(
           blank_lines, skipping.unexpected(taken),
-          [&](std::size_t line) { name_blank_record(io, k, start, line, blanks); },
-          [&](std::size_t line) { name_skipped_record(io, k, line, skipped); });
+          [&](std::size_t line) { name_blank_record(io, k, start, line, notes); },
+          [&](std::size_t line) { name_skipped_record(io, k, line, notes); });
       if (r.ok()) {
         if (!taken.lines().empty()) {
           lines.first = taken.lines().front();
@@ -727,8 +724,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         break;
       }
       if (r.status == ReadResult::Status::kEnd) {
-        name_later_blanks(io, k, blanks);
-        name_later_skipped(io, k, skipped);
+        name_later_records(io, k, notes);
         end_of_file(io, damaged);
       }
       ++failures;
@@ -780,8 +776,7 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
         failures = 0;
       }
     }
-    name_later_blanks(io, k, blanks);
-    name_later_skipped(io, k, skipped);
+    name_later_records(io, k, notes);
     if (k == 1) {
       first_titled = lines.titled;
       first_line_read = first_line;
