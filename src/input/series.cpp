@@ -664,8 +664,9 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
   bool first_titled = false;  // the file's first series had a title
   bool all_titled = true;     // every series so far had a title
   SeriesLines previous;
-  SkippedRecords skipping;         // the records the formats' slashes took, over all series
-  bool blank_left = false;         // the last read stopped before the slash after its values
+  SkippedRecords skipping;          // the records the format's slashes took, in the series read with it
+  std::string skipping_format;      // that format
+  bool blank_left = false;          // the last read stopped before the slash after its values
   std::size_t first_line_read = 0;  // the line of the first series' first record
   std::size_t last_taken = 0;       // the records of the last series' read that are not blank
   for (int k = 1; k <= count; ++k) {
@@ -697,6 +698,10 @@ void series(Io& io, DataSet& ds, InFile& file, ReaderLists& lists) {
       ValueRecords taken(file);
       const ReadResult r = read(taken, s.format, values);
       std::span<const std::size_t> blank_lines = taken.blank_lines();
+      if (s.format != skipping_format) {
+        skipping = {};
+        skipping_format = s.format;
+      }
       if (title_due > 0) {
         // The blank records before the values where the title is due are named with them.
         const auto before_values = static_cast<std::size_t>(
