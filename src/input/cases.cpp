@@ -300,16 +300,10 @@ void skipped_met(Io& io, DatasetNotes& notes, int number, int i, std::size_t lin
                   std::to_string(line), std::to_string(i));
 }
 
-// The line that counts the records of one kind met after the first, which was named where it
-// stood: `one` for a single record (its line), `many` for several (their count, first and last
-// line).
+// The line that counts the records of one kind met after the first (see `name_later_lines`).
 void count_line(Io& io, int number, const LaterLines& later, std::string_view one, std::string_view many) {
-  if (later.count == 1) {
-    name_in_dataset(io, number, one, std::to_string(later.first));
-  } else if (later.count > 1) {
-    name_in_dataset(io, number, many, std::to_string(later.count), std::to_string(later.first),
-                    std::to_string(later.last));
-  }
+  name_later_lines(later, one, many,
+                   [&](std::string_view body, const auto&... a) { name_in_dataset(io, number, body, a...); });
 }
 
 // The lines that count what a dataset met after the first of each kind it named: at its end,

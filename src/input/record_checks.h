@@ -100,6 +100,18 @@ struct LaterLines {
   }
 };
 
+// The line that counts the records of one kind met after the first, which was named where it
+// stood: `name(one, line)` for a single record, `name(many, count, first line, last line)` for
+// several, every item a text; none when no later record was met.
+template <class Name>
+void name_later_lines(const LaterLines& later, std::string_view one, std::string_view many, Name&& name) {
+  if (later.count == 1) {
+    name(one, std::to_string(later.first));
+  } else if (later.count > 1) {
+    name(many, std::to_string(later.count), std::to_string(later.first), std::to_string(later.last));
+  }
+}
+
 // Records of one kind that a reader names: the first where it stands, the later ones counted
 // and named together by their first and last line at the end.
 struct NamedOnce {

@@ -478,15 +478,10 @@ struct SeriesLines {
 
 
 // The records of one kind that series k's reads met after the first (see `NamedOnce`), named
-// together once the series is read: `one` for a single record (its line), `many` for several
-// (their count, first and last line).
+// together once the series is read (see `name_later_lines`).
 void name_later(Io& io, int k, NamedOnce& met, std::string_view one, std::string_view many) {
-  const LaterLines& later = met.later;
-  if (later.count == 1) {
-    name_in_series(io, k, one, text_of(later.first));
-  } else if (later.count > 1) {
-    name_in_series(io, k, many, std::to_string(later.count), text_of(later.first), text_of(later.last));
-  }
+  name_later_lines(met.later, one, many,
+                   [&](std::string_view body, const auto&... a) { name_in_series(io, k, body, a...); });
   met.later = {};
 }
 
